@@ -1,0 +1,98 @@
+// The statistics and the estimate arithmetic, step by step as refreshes
+// feed them.
+#include <gtest/gtest.h>
+
+#include "estimate.h"
+
+namespace {
+
+// One refresh as the estimator sees it: the minute it happens at, whether
+// it found the charger, and the adjusted level.
+struct Step {
+    int32_t minute;
+    bool charging;
+    int32_t level;
+};
+
+struct Case {
+    const char *name;
+    std::vector<Step> steps;
+    UsageStats stats;  // after the last step
+    Estimate estimate; // of the last step
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+class EstimateTest : public testing::TestWithParam<Case> {};
+
+TEST_P(EstimateTest, FoldsReadingsAndEstimates)
+{
+    const Case &c = GetParam();
+    UsageStats stats = {0, 0, 0, LOW_LEVEL_START, 0};
+    Estimate est = {};
+    for (const Step &step : c.steps) {
+        stats.minutesRunning = step.minute;
+        if (step.charging)
+            stats.chargeRefreshes++;
+        RecordSample(stats, step.level);
+        est = ComputeEstimate(stats, step.level);
+    }
+    EXPECT_EQ(stats.minutesRunning, c.stats.minutesRunning);
+    EXPECT_EQ(stats.chargeRefreshes, c.stats.chargeRefreshes);
+    EXPECT_EQ(stats.highLevel, c.stats.highLevel);
+    EXPECT_EQ(stats.lowLevel, c.stats.lowLevel);
+    EXPECT_EQ(stats.lowLevelMinute, c.stats.lowLevelMinute);
+    EXPECT_EQ(est.drainRate, c.estimate.drainRate);
+    EXPECT_EQ(est.timeLeft, c.estimate.timeLeft);
+    EXPECT_EQ(est.talkTimeLeft, c.estimate.talkTimeLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EstimateTest,
+    testing::Values(
+        Case{"first refresh at 90%", {{0, false, 87}}, {0, 0, 87, 87, 0}, {25, 2150, 156}},
+        // 385 / 15 is 25.67: truncated before it is multiplied.
+        Case{"worked example at minute 60",
+             {{0, false, 87}, {50, false, 85}, {60, false, 85}},
+             {60, 0, 87, 85, 50},
+             {25, 2090, 153}},
+        Case{"full battery", {{0, false, 97}}, {0, 0, 97, 97, 0}, {25, 2400, 174}},
+        // 255% has no special case: level 252, negative prestart and divisor.
+        Case{"unknown percentage", {{0, false, 252}}, {0, 0, 252, 252, 0}, {25, 6275, 453}},
+        Case{"level 0", {{0, false, 0}}, {0, 0, 0, 0, 0}, {25, -25, 0}},
+        Case{"level -1", {{0, false, -1}}, {0, 0, 0, -1, 0}, {24, -48, -1}},
+        Case{"level -2", {{0, false, -2}}, {0, 0, 0, -2, 0}, {24, -72, -3}},
+        Case{"level -3: highLevel stays 0", {{0, false, -3}}, {0, 0, 0, -3, 0}, {24, -96, -5}},
+        // Refreshes while charging outrun the minutes: used turns negative.
+        Case{"charging refreshes outrun minutes", std::vector<Step>(30, {1, true, 99}),
+             {1, 30, 99, 99, 1},
+             {-4, -392, 178}},
+        // Charging raises the level: the lowest level keeps its minute.
+        Case{"charging does not move the lowest minute",
+             {{0, false, 50}, {10, false, 40}, {20, true, 60}, {30, true, 70}},
+             {30, 2, 70, 40, 10},
+             {778 / 30, 778 / 30 * 69 - 30 + 10, 126}},
+        Case{"repeat of the lowest keeps its first minute",
+             {{0, false, 60}, {5, false, 55}, {9, false, 55}},
+             {9, 0, 60, 55, 5},
+             {(9 + 1000) / 45, (9 + 1000) / 45 * 54 - 9 + 5, 99}}),
+    [](const testing::TestParamInfo<Case> &info) {
+        std::string name;
+        for (const char *p = info.param.name; *p; ++p)
+            name += std::isalnum((unsigned char)*p) ? *p : '_';
+        return name;
+    });
+
+// talkTimeLeft is level x 1.8 truncated, which for every level a
+// percentage can give equals level x 9 / 5 in integers.
+TEST(EstimateTalkTime, MatchesIntegerFormForEveryLevel)
+{
+    UsageStats stats = {0, 0, 0, LOW_LEVEL_START, 0};
+    for (int32_t level = -3; level <= 252; ++level) {
+        if (level == FULL_LEVEL)
+            continue;
+        EXPECT_EQ(ComputeEstimate(stats, level).talkTimeLeft, level * 9 / 5) << level;
+    }
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// The user's input, delivered as the handset's keypad and shell deliver it.
+#include "coredll/input.h"
+
+#include "coredll/internal.h"
+#include "coredll/utf.h"
+
+namespace platform {
+
+namespace {
+
+HWND SoftKeyBarOf(Window *top)
+{
+    for (Window *c : top->children) {
+        if (ClassIs(c, u"menu_bar"))
+            return c->handle;
+    }
+    return nullptr;
+}
+
+HWND KeyTarget()
+{
+    if (HWND focus = GetFocus())
+        return focus;
+    Window *active = ActiveWindow();
+    return active ? active->handle : nullptr;
+}
+
+} // namespace
+
+void PressKey(UINT vk)
+{
+    Window *top = ForegroundWindow();
+    if (!top)
+        return;
+    if (HWND box = GetMessageBox(top->handle)) {
+        PostMessageW(box, WM_KEYDOWN, vk, 1);
+        return;
+    }
+    if (vk == VK_F1 || vk == VK_F2) {
+        if (HWND bar = SoftKeyBarOf(top))
+            PostMessageW(bar, WM_KEYDOWN, vk, 1);
+        return;
+    }
+    if (HWND target = KeyTarget())
+        PostMessageW(target, WM_KEYDOWN, vk, 1);
+}
+
+void TypeText(const std::u16string &text)
+{
+    HWND target = KeyTarget();
+    if (!target)
+        return;
+    for (char16_t c : text)
+        PostMessageW(target, WM_CHAR, c, 1);
+}
+
+void SwitchAwayAndBack()
+{
+    Window *top = ForegroundWindow();
+    if (!top)
+        return;
+    HWND hwnd = top->handle;
+    // Away: nothing of ours is active and nothing has the focus.
+    Deactivate();
+    SetFocus(nullptr);
+    // Back.
+    if (Window *again = FromHandle(hwnd))
+        Activate(again);
+}
+
+bool RequestClose()
+{
+    Window *top = ForegroundWindow();
+    return top && PostMessageW(top->handle, WM_CLOSE, 0, 0);
+}
+
+HWND FindView(HWND topLevel)
+{
+    Window *w = FromHandle(topLevel);
+    if (!w)
+        return nullptr;
+    for (Window *c : w->children) {
+        if (ClassIs(c, u"edit"))
+            return c->handle;
+    }
+    return nullptr;
+}
+
+std::string ViewTextForLog(HWND topLevel)
+{
+    Window *view = FromHandle(FindView(topLevel));
+    std::u16string text = view ? view->text : u"";
+    std::u16string lines;
+    lines.reserve(text.size() + 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue; // CR LF is written as LF
+        lines += text[i];
+    }
+    if (!lines.empty() && lines.back() != u'\n')
+        lines += u'\n';
+    lines += u'\n';
+    return ToUtf8(lines);
+}
+
+} // namespace platform

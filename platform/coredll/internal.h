@@ -1,0 +1,33 @@
+// What the core's own files share among themselves.
+#ifndef CELLORA_COREDLL_INTERNAL_H
+#define CELLORA_COREDLL_INTERNAL_H
+
+#include <string_view>
+
+#include "coredll/window.h"
+
+namespace platform {
+
+// Window names compare without regard to case, as the platform does.
+bool EqualNoCase(std::u16string_view a, std::u16string_view b);
+bool ClassIs(const Window *w, std::u16string_view name);
+
+// The root owner of a top-level window (itself when unowned), or the
+// top-level window a child belongs to.
+Window *RootWindow(Window *w);
+
+// Activation: WM_ACTIVATE to the window losing it and the one gaining it.
+void Activate(Window *w);
+Window *ActiveWindow();
+void Deactivate();
+
+// Timers and queued messages die with their window.
+void ForgetWindowMessages(HWND hwnd);
+
+// Destroyed windows are freed only once no call into them is under way.
+void EnterCall();
+void LeaveCall();
+
+} // namespace platform
+
+#endif

@@ -1,0 +1,249 @@
+// The thread's message queue, window timers and activation.
+#include <algorithm>
+#include <deque>
+
+#include "coredll/host.h"
+#include "coredll/internal.h"
+
+namespace platform {
+
+namespace {
+
+constexpr UINT kMinimumTimerMs = 10;
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT period;
+    TIMERPROC proc;
+    uint64_t due;
+};
+
+std::deque<MSG> s_queue;
+std::vector<Timer> s_timers;
+bool s_quitPending;
+int s_quitCode;
+bool s_handledSinceIdle = true;
+HWND s_active;
+UINT_PTR s_nextThreadTimer = 0x7FFF0000;
+
+MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg{};
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = GetTickCount();
+    return msg;
+}
+
+bool Matches(const MSG &msg, HWND hwnd, UINT lo, UINT hi)
+{
+    if (hwnd && msg.hwnd != hwnd)
+        return false;
+    if (lo == 0 && hi == 0)
+        return true;
+    return msg.message >= lo && msg.message <= hi;
+}
+
+// Timers are the lowest-priority messages: one is made only when nothing
+// else is waiting.  A late tick is not caught up with a burst.
+bool TakeDueTimer(MSG &msg, uint64_t now)
+{
+    Timer *next = nullptr;
+    for (Timer &t : s_timers) {
+        if (t.due <= now && (!next || t.due < next->due))
+            next = &t;
+    }
+    if (!next)
+        return false;
+    msg = MakeMsg(next->hwnd, WM_TIMER, next->id, reinterpret_cast<LPARAM>(next->proc));
+    next->due += next->period;
+    if (next->due <= now)
+        next->due = now + next->period;
+    return true;
+}
+
+uint64_t NextTimerDue()
+{
+    uint64_t due = UINT64_MAX;
+    for (const Timer &t : s_timers)
+        due = std::min(due, t.due);
+    return due;
+}
+
+} // namespace
+
+void Activate(Window *w)
+{
+    HWND old = s_active;
+    HWND now = w ? w->handle : nullptr;
+    if (old == now)
+        return;
+    s_active = now;
+    if (old && IsWindow(old))
+        SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(now));
+    if (now && s_active == now && IsWindow(now))
+        SendMessageW(now, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+    MarkChanged();
+}
+
+void Deactivate()
+{
+    Activate(nullptr);
+}
+
+Window *ActiveWindow()
+{
+    Window *w = FromHandle(s_active);
+    return w && !w->destroying ? w : nullptr;
+}
+
+void ForgetWindowMessages(HWND hwnd)
+{
+    s_timers.erase(std::remove_if(s_timers.begin(), s_timers.end(),
+                                  [hwnd](const Timer &t) { return t.hwnd == hwnd; }),
+                   s_timers.end());
+    s_queue.erase(std::remove_if(s_queue.begin(), s_queue.end(),
+                                 [hwnd](const MSG &m) { return m.hwnd == hwnd; }),
+                  s_queue.end());
+}
+
+} // namespace platform
+
+using namespace platform;
+
+extern "C" LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    Window *w = FromHandle(hWnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    EnterCall();
+    LRESULT result = w->cls->proc(hWnd, Msg, wParam, lParam);
+    LeaveCall();
+    return result;
+}
+
+extern "C" BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    if (hWnd && !IsWindow(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    s_queue.push_back(MakeMsg(hWnd, Msg, wParam, lParam));
+    return TRUE;
+}
+
+extern "C" void PostQuitMessage(int nExitCode)
+{
+    s_quitPending = true;
+    s_quitCode = nExitCode;
+}
+
+extern "C" BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
+{
+    if (!lpMsg) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    Host &host = CurrentHost();
+    for (;;) {
+        auto it = std::find_if(s_queue.begin(), s_queue.end(), [&](const MSG &m) {
+            return Matches(m, hWnd, wMsgFilterMin, wMsgFilterMax);
+        });
+        if (it != s_queue.end()) {
+            *lpMsg = *it;
+            s_queue.erase(it);
+            s_handledSinceIdle = true;
+            return TRUE;
+        }
+        // Everything posted so far has been handled in full.
+        if (s_handledSinceIdle) {
+            s_handledSinceIdle = false;
+            host.Idle();
+            continue;
+        }
+        if (s_quitPending) {
+            s_quitPending = false;
+            *lpMsg = MakeMsg(nullptr, WM_QUIT, WPARAM(s_quitCode), 0);
+            return FALSE;
+        }
+        uint64_t now = host.NowMs();
+        MSG timer;
+        if (TakeDueTimer(timer, now) && Matches(timer, hWnd, wMsgFilterMin, wMsgFilterMax)) {
+            *lpMsg = timer;
+            s_handledSinceIdle = true;
+            return TRUE;
+        }
+        host.Wait(NextTimerDue());
+    }
+}
+
+extern "C" BOOL TranslateMessage(const MSG *lpMsg)
+{
+    if (!lpMsg || lpMsg->message != WM_KEYDOWN)
+        return FALSE;
+    // The keys that stand for a character; the rest are typed as WM_CHAR.
+    char16_t c = 0;
+    switch (lpMsg->wParam) {
+    case VK_RETURN: c = u'\r'; break;
+    case VK_BACK: c = u'\b'; break;
+    case VK_TAB: c = u'\t'; break;
+    case VK_ESCAPE: c = 0x1B; break;
+    default: return FALSE;
+    }
+    s_queue.push_front(MakeMsg(lpMsg->hwnd, WM_CHAR, c, lpMsg->lParam));
+    return TRUE;
+}
+
+extern "C" LRESULT DispatchMessageW(const MSG *lpMsg)
+{
+    if (!lpMsg)
+        return 0;
+    if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
+        reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
+        return 0;
+    }
+    if (!lpMsg->hwnd)
+        return 0;
+    return SendMessageW(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+}
+
+extern "C" UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc)
+{
+    if (hWnd && !IsWindow(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    uElapse = std::max(uElapse, kMinimumTimerMs);
+    if (!hWnd)
+        nIDEvent = s_nextThreadTimer++;
+    uint64_t due = CurrentHost().NowMs() + uElapse;
+    for (Timer &t : s_timers) {
+        if (t.hwnd == hWnd && t.id == nIDEvent) {
+            t = {hWnd, nIDEvent, uElapse, lpTimerFunc, due};
+            return hWnd ? 1 : nIDEvent;
+        }
+    }
+    s_timers.push_back({hWnd, nIDEvent, uElapse, lpTimerFunc, due});
+    return hWnd ? 1 : nIDEvent;
+}
+
+extern "C" BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent)
+{
+    auto it = std::find_if(s_timers.begin(), s_timers.end(), [&](const Timer &t) {
+        return t.hwnd == hWnd && t.id == uIDEvent;
+    });
+    if (it == s_timers.end())
+        return FALSE;
+    s_timers.erase(it);
+    return TRUE;
+}
+
+extern "C" DWORD GetTickCount(void)
+{
+    return DWORD(CurrentHost().NowMs());
+}

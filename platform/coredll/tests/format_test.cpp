@@ -1,0 +1,371 @@
+// FormatMessageW with templates given as strings: inserts, escapes, line
+// breaks, the buffer's bounds and the failures, as callers see them.
+
+#include "coredll/coredll.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr DWORD kFromString = FORMAT_MESSAGE_FROM_STRING;
+constexpr DWORD kSentinelError = 0xDEAD;
+
+// A va_list parameter may be an array that decayed to a pointer, so take
+// the formatter's pointer from a local copy.
+DWORD VFmt(DWORD flags, LPWSTR buf, DWORD n, LPCWSTR t, va_list va)
+{
+    va_list copy;
+    va_copy(copy, va);
+    DWORD result = FormatMessageW(flags, t, 0, 0, buf, n, &copy);
+    va_end(copy);
+    return result;
+}
+
+DWORD FmtFlags(DWORD flags, LPWSTR buf, DWORD n, LPCWSTR t, ...)
+{
+    va_list va;
+    va_start(va, t);
+    DWORD result = VFmt(flags, buf, n, t, va);
+    va_end(va);
+    return result;
+}
+
+DWORD Fmt(LPWSTR buf, DWORD n, LPCWSTR t, ...)
+{
+    va_list va;
+    va_start(va, t);
+    DWORD result = VFmt(kFromString, buf, n, t, va);
+    va_end(va);
+    return result;
+}
+
+// The caller's own buffer: the report line's 260 units.
+struct Buffer {
+    WCHAR units[260];
+    std::u16string Text(DWORD length) const { return std::u16string(units, length); }
+};
+
+// ---- The report's own templates, with one signed insert each ----
+
+struct ReportCase {
+    const char16_t *templ;
+    int value;
+    const char16_t *expected;
+};
+
+class FormatReportTemplates : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(FormatReportTemplates, FormatsAsShownOnTheHandset)
+{
+    const ReportCase &c = GetParam();
+    Buffer b;
+    DWORD n = Fmt(b.units, 260, c.templ, c.value);
+    std::u16string expected(c.expected);
+    EXPECT_EQ(n, expected.size());
+    EXPECT_EQ(b.Text(n), expected);
+    EXPECT_EQ(b.units[n], u'\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatReportTemplates,
+    ::testing::Values(
+        ReportCase{u" charging ", 0, u" charging "},
+        ReportCase{u" battery", 0, u" battery"},
+        ReportCase{u" level : %1!d!%%\n ", 88, u" level : 88%\r\n "},
+        ReportCase{u" level : %1!d!%%\n ", -5, u" level : -5%\r\n "},
+        ReportCase{u" level : %1!d!%%\n ", 0, u" level : 0%\r\n "},
+        ReportCase{u" level : %1!d!%%\n ", 255, u" level : 255%\r\n "},
+        ReportCase{u" level : %1!d!%%\n ", 103, u" level : 103%\r\n "},
+        ReportCase{u"start level : %1!d!%%\n ", 90, u"start level : 90%\r\n "},
+        ReportCase{u"start level : %1!d!%%\n ", 3, u"start level : 3%\r\n "},
+        ReportCase{u"time running: %1!d!h", 1, u"time running: 1h"},
+        ReportCase{u"time running: %1!d!h", 0, u"time running: 0h"},
+        ReportCase{u":%1!d!m\n ", 0, u":0m\r\n "},
+        ReportCase{u"time left: %1!d!h", 34, u"time left: 34h"},
+        ReportCase{u"time left: %1!d!h", -1, u"time left: -1h"},
+        ReportCase{u":%1!d!m\n ", 50, u":50m\r\n "},
+        ReportCase{u":%1!d!m\n ", -30, u":-30m\r\n "},
+        ReportCase{u"talk time left: %1!d!h", 2, u"talk time left: 2h"},
+        ReportCase{u"talk time left: %1!d!h", INT_MIN, u"talk time left: -2147483648h"},
+        ReportCase{u":%1!d!m\n ", INT_MAX, u":2147483647m\r\n "},
+        ReportCase{u"\n this is an estimate on how\n long your battery will last\n in your smartphone \n "
+                   u"(c) Cellora, 100%% guesswork",
+                   0,
+                   u"\r\n this is an estimate on how\r\n long your battery will last\r\n in your smartphone \r\n "
+                   u"(c) Cellora, 100% guesswork"}));
+
+// ---- Conversions ----
+
+struct IntCase {
+    const char16_t *templ;
+    int value;
+    const char16_t *expected;
+};
+
+class FormatIntConversions : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(FormatIntConversions, WritePrintfStyle)
+{
+    const IntCase &c = GetParam();
+    Buffer b;
+    DWORD n = Fmt(b.units, 260, c.templ, c.value);
+    EXPECT_EQ(b.Text(n), std::u16string(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatIntConversions,
+    ::testing::Values(
+        IntCase{u"%1!i!", -7, u"-7"},
+        IntCase{u"%1!u!", -1, u"4294967295"},
+        IntCase{u"%1!x!", 255, u"ff"},
+        IntCase{u"%1!X!", 0xBEEF, u"BEEF"},
+        IntCase{u"%1!o!", 8, u"10"},
+        // l is the handset's 32-bit long, not the host's 64-bit one.
+        IntCase{u"%1!ld!", INT_MIN, u"-2147483648"},
+        IntCase{u"%1!lu!", -1, u"4294967295"},
+        IntCase{u"%1!hd!", 70000, u"4464"},
+        IntCase{u"%1!hu!", -1, u"65535"},
+        IntCase{u"%1!05d!", -42, u"-0042"},
+        IntCase{u"[%1!5d!]", 42, u"[   42]"},
+        IntCase{u"[%1!-5d!]", 42, u"[42   ]"},
+        IntCase{u"%1!+d!", 5, u"+5"},
+        IntCase{u"%1!.3d!", 7, u"007"},
+        IntCase{u"[%1!.0d!]", 0, u"[]"},
+        IntCase{u"%1!#x!", 255, u"0xff"},
+        IntCase{u"%1!#o!", 8, u"010"},
+        IntCase{u"%1!c!", 'A', u"A"},
+        IntCase{u"%1!wc!", 0x00E9, u"\u00e9"},
+        IntCase{u"%1!hc!", 'z', u"z"},
+        IntCase{u"[%1!3c!]", 'q', u"[  q]"}));
+
+TEST(FormatMessage, SixtyFourBitAndPointerSizedIntegers)
+{
+    Buffer b;
+    DWORD n = Fmt(b.units, 260, u"%1!I64d! %2!lld! %3!Ix!", (long long)INT64_MIN, (long long)INT64_MAX,
+                  (intptr_t)0x1234);
+    EXPECT_EQ(b.Text(n), u"-9223372036854775808 9223372036854775807 1234");
+}
+
+TEST(FormatMessage, StringInserts)
+{
+    const char16_t *word = u"cell";
+    Buffer b;
+    DWORD n = Fmt(b.units, 260, u"%1|%1!s!|%1!ls!|%1!ws!|%1!6s!|%1!-6s!|%1!.2s!", word);
+    EXPECT_EQ(b.Text(n), u"cell|cell|cell|cell|  cell|cell  |ce");
+
+    n = Fmt(b.units, 260, u"%1!hs!/%2!S!", "h\xc3\xa9", "ok");
+    EXPECT_EQ(b.Text(n), u"h\u00e9/ok");
+
+    n = Fmt(b.units, 260, u"[%1]", static_cast<const char16_t *>(nullptr));
+    EXPECT_EQ(b.Text(n), u"[(null)]");
+}
+
+TEST(FormatMessage, PrecisionBoundsTheReadOfAnUnterminatedString)
+{
+    const char16_t unterminated[3] = {u'a', u'b', u'c'};
+    Buffer b;
+    DWORD n = Fmt(b.units, 260, u"%1!.3s!", unterminated);
+    EXPECT_EQ(b.Text(n), u"abc");
+}
+
+// ---- Insert numbering: the list is walked once, in number order ----
+
+TEST(FormatMessage, RepeatedAndOutOfOrderInserts)
+{
+    Buffer b;
+    DWORD n = Fmt(b.units, 260, u"%2 %1 %2", u"a", u"b");
+    EXPECT_EQ(b.Text(n), u"b a b");
+
+    n = Fmt(b.units, 260, u"%3!d!:%1!s!:%2!x!:%3!u!", u"s", 255, -1);
+    EXPECT_EQ(b.Text(n), u"-1:s:ff:4294967295");
+
+    n = Fmt(b.units, 260, u"%1!d!=%1!X!", 3054);
+    EXPECT_EQ(b.Text(n), u"3054=BEE");
+
+    // An unused number in between is stepped over.
+    n = Fmt(b.units, 260, u"%3!d!-%1", u"x", 12345, 7);
+    EXPECT_EQ(b.Text(n), u"7-x");
+
+    // Two digits at most: %100 is insert 10 and a 0.
+    n = Fmt(b.units, 260, u"%10!d!0", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+    EXPECT_EQ(b.Text(n), u"100");
+}
+
+TEST(FormatMessage, ArgumentArray)
+{
+    ULONG_PTR args[] = {reinterpret_cast<ULONG_PTR>(u"ab"), 42, static_cast<ULONG_PTR>(-5)};
+    Buffer b;
+    DWORD n = FormatMessageW(kFromString | FORMAT_MESSAGE_ARGUMENT_ARRAY, u"%3!d! %1 %2!u! %3!d!", 0, 0, b.units,
+                             260, reinterpret_cast<va_list *>(args));
+    EXPECT_EQ(b.Text(n), u"-5 ab 42 -5");
+}
+
+// ---- FormatEscapes and line breaks ----
+
+struct TextCase {
+    DWORD flags;
+    const char16_t *templ;
+    const char16_t *expected;
+};
+
+class FormatEscapes : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(FormatEscapes, Produce)
+{
+    const TextCase &c = GetParam();
+    Buffer b;
+    DWORD n = FmtFlags(c.flags, b.units, 260, c.templ, u"X");
+    std::u16string expected(c.expected);
+    EXPECT_EQ(n, expected.size());
+    EXPECT_EQ(b.Text(n), expected);
+}
+
+constexpr DWORD kIgnore = kFromString | FORMAT_MESSAGE_IGNORE_INSERTS;
+constexpr DWORD kOneLine = kFromString | FORMAT_MESSAGE_MAX_WIDTH_MASK;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatEscapes,
+    ::testing::Values(
+        TextCase{kFromString, u"100%%", u"100%"},
+        TextCase{kFromString, u"a%nb%rc%td", u"a\r\nb\rc\td"},
+        TextCase{kFromString, u"%!%.% ", u"!. "},
+        TextCase{kFromString, u"ab%0cd", u"ab"},
+        TextCase{kFromString, u"a\nb", u"a\r\nb"},
+        TextCase{kFromString, u"a\rb", u"a\r\nb"},
+        TextCase{kFromString, u"a\r\nb", u"a\r\nb"},
+        TextCase{kFromString, u"a\n\rb\n", u"a\r\n\r\nb\r\n"},
+        // One line: the template's breaks become spaces, %n and %r still break.
+        TextCase{kOneLine, u"a\nb\r\nc\rd", u"a b c d"},
+        TextCase{kOneLine, u"a%nb%rc", u"a\r\nb\rc"},
+        // Inserts pass through untouched; only %0 %n %r %t still act.
+        TextCase{kIgnore, u"%1 %2!d! %%x %. %! 50%", u"%1 %2!d! %%x %. %! 50%"},
+        TextCase{kIgnore, u"%n%r%t\n", u"\r\n\r\t\r\n"},
+        TextCase{kIgnore, u"x%0y%1", u"x"},
+        TextCase{kFromString, u"[%1]\n", u"[X]\r\n"}));
+
+TEST(FormatMessage, IgnoreInsertsNeedsNoArguments)
+{
+    Buffer b;
+    DWORD n = FormatMessageW(kIgnore, u"%1!d!", 0, 0, b.units, 260, nullptr);
+    EXPECT_EQ(b.Text(n), u"%1!d!");
+}
+
+TEST(FormatMessage, InsertedTextIsNotConverted)
+{
+    Buffer b;
+    DWORD n = Fmt(b.units, 260, u"%1", u"a\nb");
+    EXPECT_EQ(b.Text(n), u"a\nb");
+}
+
+// ---- The buffer's bounds ----
+
+class FormatBounds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (WCHAR &u : units)
+            u = u'#';
+        SetLastError(kSentinelError);
+    }
+    WCHAR units[16];
+};
+
+TEST_F(FormatBounds, ExactFitHoldsTheTextAndItsNul)
+{
+    // "a" CR LF "b" is 4 units and the NUL.
+    EXPECT_EQ(Fmt(units, 5, u"a\nb"), 4u);
+    EXPECT_EQ(std::u16string(units, 6), std::u16string(u"a\r\nb\0#", 6));
+    EXPECT_EQ(GetLastError(), kSentinelError);  // success leaves it alone
+}
+
+TEST_F(FormatBounds, OneShortFailsWithTheTextCutBeforeTheNul)
+{
+    EXPECT_EQ(Fmt(units, 4, u"a\nb"), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(std::u16string(units, 5), std::u16string(u"a\r\n\0#", 5));
+}
+
+TEST_F(FormatBounds, ATruncatedInsertIsTerminated)
+{
+    EXPECT_EQ(Fmt(units, 4, u"%1!d!", 12345), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(std::u16string(units, 5), std::u16string(u"123\0#", 5));
+}
+
+TEST_F(FormatBounds, SizeOneHoldsOnlyTheNul)
+{
+    EXPECT_EQ(Fmt(units, 1, u"abc"), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(units[0], u'\0');
+    EXPECT_EQ(units[1], u'#');
+}
+
+TEST_F(FormatBounds, SizeZeroWritesNothing)
+{
+    EXPECT_EQ(Fmt(units, 0, u"abc"), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(units[0], u'#');
+}
+
+TEST_F(FormatBounds, HugeWidthStopsAtTheBuffer)
+{
+    EXPECT_EQ(Fmt(units, 8, u"%1!999999999d!", 1), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(std::u16string(units, 9), std::u16string(u"       \0#", 9));
+}
+
+// ---- FormatFailures ----
+
+struct FailureCase {
+    const char *what;
+    DWORD flags;
+    const char16_t *templ;
+    bool withArguments;
+    bool withBuffer;
+    DWORD error;
+};
+
+class FormatFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FormatFailures, ReturnZeroAndSetTheLastError)
+{
+    const FailureCase &c = GetParam();
+    SetLastError(kSentinelError);
+    Buffer b;
+    DWORD n;
+    if (c.withArguments) {
+        n = FmtFlags(c.flags, c.withBuffer ? b.units : nullptr, 260, c.templ, 1, 2);
+    } else {
+        n = FormatMessageW(c.flags, c.templ, 0, 0, c.withBuffer ? b.units : nullptr, 260, nullptr);
+    }
+    EXPECT_EQ(n, 0u) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatFailures,
+    ::testing::Values(
+        FailureCase{"empty template", kFromString, u"", true, true, ERROR_NO_WORK_DONE},
+        FailureCase{"ends at once", kFromString, u"%0abc", true, true, ERROR_NO_WORK_DONE},
+        FailureCase{"lone trailing %", kFromString, u"50%", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"insert, no arguments", kFromString, u"%1!d!", false, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"no template", kFromString, nullptr, true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"no buffer", kFromString, u"abc", true, false, ERROR_INVALID_PARAMETER},
+        FailureCase{"no source flag", 0, u"abc", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"allocate buffer", kFromString | FORMAT_MESSAGE_ALLOCATE_BUFFER, u"abc", true, true,
+                    ERROR_INVALID_PARAMETER},
+        FailureCase{"from system", FORMAT_MESSAGE_FROM_SYSTEM, u"abc", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"from module", FORMAT_MESSAGE_FROM_HMODULE, u"abc", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"wrap width", kFromString | 80, u"abc", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"star width", kFromString, u"%1!*d!", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"floating point", kFromString, u"%1!f!", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"unclosed conversion", kFromString, u"%1!d", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"empty conversion", kFromString, u"%1!!", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"one number, two types", kFromString, u"%1!d! %1!s!", true, true,
+                    ERROR_INVALID_PARAMETER}));
+
+} // namespace

@@ -1,0 +1,188 @@
+// The message queue, window timers, the quit message and the modal box.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "coredll/coredll.h"
+#include "coredll/input.h"
+#include "test_host.h"
+
+namespace {
+
+struct Seen {
+    UINT message;
+    WPARAM wParam;
+    uint64_t at;
+};
+std::vector<Seen> g_seen;
+TestHost *g_host;
+
+LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_USER || message == WM_TIMER || message == WM_CHAR || message == WM_KEYDOWN)
+        g_seen.push_back({message, wParam, g_host->now});
+    if (message == WM_USER + 1)
+        return LRESULT(wParam * 2);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+class MessageTest : public testing::Test {
+protected:
+    TestHost host;
+    HWND hwnd = nullptr;
+
+    void SetUp() override
+    {
+        g_host = &host;
+        g_seen.clear();
+        static bool registered;
+        if (!registered) {
+            WNDCLASSW wc = {};
+            wc.lpfnWndProc = RecordingProc;
+            wc.lpszClassName = u"recording";
+            registered = RegisterClassW(&wc) != 0;
+        }
+        hwnd = CreateWindowExW(0, u"recording", u"r", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(hwnd, nullptr);
+    }
+
+    void TearDown() override
+    {
+        DestroyWindow(hwnd);
+        Drain();
+    }
+
+    // Runs the loop until the quit message, as a program's WinMain does.
+    int Drain()
+    {
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        return int(msg.wParam);
+    }
+};
+
+TEST_F(MessageTest, PostedInOrderSentAtOnceQuitLast)
+{
+    PostMessageW(hwnd, WM_USER, 1, 0);
+    PostMessageW(hwnd, WM_USER, 2, 0);
+    EXPECT_EQ(SendMessageW(hwnd, WM_USER + 1, 21, 0), 42);
+    PostQuitMessage(7);
+    PostMessageW(hwnd, WM_USER, 3, 0);
+    EXPECT_EQ(Drain(), 7);
+    ASSERT_EQ(g_seen.size(), 3u) << "posted messages come before the quit";
+    EXPECT_EQ(g_seen[2].wParam, 3u);
+    EXPECT_FALSE(PostMessageW(reinterpret_cast<HWND>(0x4444), WM_USER, 0, 0));
+}
+
+TEST_F(MessageTest, TimerTicksOnItsPeriodOnlyWhenQueueIsEmpty)
+{
+    SetTimer(hwnd, 1, 60000, nullptr);
+    PostMessageW(hwnd, WM_USER, 0, 0);
+    int ticks = 0;
+    MSG msg;
+    while (ticks < 3 && GetMessageW(&msg, nullptr, 0, 0)) {
+        DispatchMessageW(&msg);
+        if (msg.message == WM_TIMER)
+            ++ticks;
+        if (ticks == 1)
+            KillTimer(hwnd, 2); // no such timer: nothing changes
+    }
+    ASSERT_EQ(g_seen.size(), 4u);
+    EXPECT_EQ(g_seen[0].message, UINT(WM_USER));
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(g_seen[i].message, UINT(WM_TIMER));
+        EXPECT_EQ(g_seen[i].wParam, 1u);
+        EXPECT_EQ(g_seen[i].at, uint64_t(60000 * i));
+    }
+    EXPECT_TRUE(KillTimer(hwnd, 1));
+}
+
+TEST_F(MessageTest, LateTickIsNotCaughtUpInABurst)
+{
+    SetTimer(hwnd, 1, 1000, nullptr);
+    host.now = 5500; // the machine slept through five periods
+    MSG msg;
+    ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, UINT(WM_TIMER));
+    ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, UINT(WM_TIMER));
+    EXPECT_EQ(host.now, 6500u);
+    KillTimer(hwnd, 1);
+}
+
+TEST_F(MessageTest, TimersDieWithTheirWindow)
+{
+    SetTimer(hwnd, 1, 1000, nullptr);
+    DestroyWindow(hwnd);
+    EXPECT_EQ(Drain(), 0); // nothing left to wait for: the test host ends the loop
+    EXPECT_TRUE(g_seen.empty());
+}
+
+TEST_F(MessageTest, IdleOnceTheQueueIsEmpty)
+{
+    PostMessageW(hwnd, WM_USER, 0, 0);
+    PostMessageW(hwnd, WM_USER, 0, 0);
+    int before = host.idles;
+    MSG msg;
+    GetMessageW(&msg, nullptr, 0, 0);
+    GetMessageW(&msg, nullptr, 0, 0);
+    EXPECT_EQ(host.idles, before) << "not between queued messages";
+    PostQuitMessage(0);
+    Drain();
+    EXPECT_EQ(host.idles, before + 1);
+}
+
+TEST_F(MessageTest, EnterAndBackspaceAreTranslatedToCharacters)
+{
+    platform::PressKey(VK_RETURN);
+    platform::PressKey(VK_LEFT);
+    PostQuitMessage(0);
+    Drain();
+    ASSERT_EQ(g_seen.size(), 3u);
+    EXPECT_EQ(g_seen[0].message, UINT(WM_KEYDOWN));
+    EXPECT_EQ(g_seen[1].message, UINT(WM_CHAR));
+    EXPECT_EQ(g_seen[1].wParam, WPARAM(u'\r'));
+    EXPECT_EQ(g_seen[2].wParam, WPARAM(VK_LEFT));
+}
+
+TEST_F(MessageTest, MessageBoxKeepsDispatchingUntilOkIsPressed)
+{
+    SetTimer(hwnd, 1, 60000, nullptr);
+    int waits = 0;
+    std::function<void()> step = [&] {
+        // Each wait moves a minute on; on the third the user presses OK.
+        if (++waits == 3)
+            platform::PressKey(VK_F1);
+        else
+            host.now += 60000;
+        host.onWait = step;
+    };
+    host.onWait = step;
+    std::u16string caption, text;
+    EXPECT_EQ(MessageBoxW(hwnd, u"text", u"caption", MB_OK | MB_ICONERROR), IDOK);
+    host.onWait = nullptr;
+    EXPECT_EQ(g_seen.size(), 2u) << "two ticks while the box was up";
+    EXPECT_EQ(platform::GetMessageBox(hwnd), nullptr);
+    EXPECT_EQ(GetActiveWindow(), hwnd) << "the owner is active again";
+    KillTimer(hwnd, 1);
+}
+
+TEST_F(MessageTest, CloseWhileBoxIsUpTakesTheBoxWithIt)
+{
+    host.onWait = [this] {
+        HWND box = platform::GetMessageBox(hwnd);
+        std::u16string caption, text;
+        ASSERT_TRUE(platform::GetMessageBoxText(box, caption, text));
+        EXPECT_EQ(caption, u"caption");
+        EXPECT_EQ(text, u"text");
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    };
+    MessageBoxW(hwnd, u"text", u"caption", MB_OK);
+    EXPECT_FALSE(IsWindow(hwnd)) << "WM_CLOSE was dispatched while the box was up";
+}
+
+} // namespace

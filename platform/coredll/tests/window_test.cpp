@@ -1,0 +1,196 @@
+// Window classes, creation and destruction, text, focus and activation,
+// and finding a window by class and title.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "coredll/coredll.h"
+#include "test_host.h"
+
+namespace {
+
+// What the test window procedure saw, in order.
+std::vector<std::string> g_log;
+LRESULT g_createResult = 0;
+
+LRESULT CALLBACK LoggingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE: {
+        auto *cs = reinterpret_cast<CREATESTRUCTW *>(lParam);
+        g_log.push_back("create " + std::to_string(cs->cx) + "x" + std::to_string(cs->cy));
+        return g_createResult;
+    }
+    case WM_DESTROY: {
+        WCHAR text[32];
+        int n = GetWindowTextW(hwnd, text, 32);
+        g_log.push_back("destroy " + std::string(text, text + n));
+        return 0;
+    }
+    case WM_ACTIVATE:
+        g_log.push_back(LOWORD(wParam) ? "activate" : "deactivate");
+        break;
+    case WM_SETFOCUS:
+        g_log.push_back("setfocus");
+        break;
+    case WM_KILLFOCUS:
+        g_log.push_back("killfocus");
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+class WindowTest : public testing::Test {
+protected:
+    TestHost host;
+    std::vector<HWND> made;
+
+    static void SetUpTestSuite()
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = LoggingProc;
+        wc.lpszClassName = u"logging";
+        ASSERT_NE(RegisterClassW(&wc), 0);
+    }
+
+    void SetUp() override
+    {
+        g_log.clear();
+        g_createResult = 0;
+    }
+
+    void TearDown() override
+    {
+        for (HWND h : made)
+            DestroyWindow(h);
+        SetFocus(nullptr);
+    }
+
+    HWND Make(const char16_t *title, DWORD style = WS_VISIBLE, HWND parent = nullptr, int w = 30, int h = 10)
+    {
+        HWND hwnd = CreateWindowExW(0, u"logging", title, style, 0, 0, w, h, parent, nullptr, nullptr, nullptr);
+        if (hwnd && !parent)
+            made.push_back(hwnd);
+        return hwnd;
+    }
+};
+
+TEST_F(WindowTest, CreationMessageArrivesBeforeCreateReturns)
+{
+    HWND hwnd = Make(u"one", 0, nullptr, 30, 10);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"create 30x10"}));
+    EXPECT_EQ(reinterpret_cast<UINT_PTR>(hwnd) & 1, 0u) << "bit 0 is the caller's flag";
+}
+
+TEST_F(WindowTest, CreationRefusedWithMinusOneDestroysTheWindow)
+{
+    g_createResult = -1;
+    EXPECT_EQ(Make(u"refused"), nullptr);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"create 30x10", "destroy refused"}));
+    EXPECT_EQ(FindWindowW(u"logging", u"refused"), nullptr);
+}
+
+TEST_F(WindowTest, ClassErrors)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = LoggingProc;
+    wc.lpszClassName = u"LOGGING";
+    SetLastError(0);
+    EXPECT_EQ(RegisterClassW(&wc), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
+
+    EXPECT_EQ(CreateWindowExW(0, u"no such class", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CANNOT_FIND_WND_CLASS));
+    EXPECT_EQ(CreateWindowExW(0, u"logging", u"", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr)
+        << "a child needs a parent";
+}
+
+TEST_F(WindowTest, DestroyGoesToParentThenChildrenAndOwnedWindowsFirst)
+{
+    HWND parent = Make(u"parent", 0);
+    HWND child = Make(u"child", WS_CHILD, parent);
+    HWND owned = Make(u"owned", 0, parent);
+    g_log.clear();
+    ASSERT_TRUE(DestroyWindow(parent));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"destroy owned", "destroy parent", "destroy child"}));
+    EXPECT_FALSE(IsWindow(parent));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_FALSE(IsWindow(owned));
+    EXPECT_FALSE(DestroyWindow(parent));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST_F(WindowTest, FindWindowNeedsClassAndTitle)
+{
+    HWND running = Make(u"Cellora 0.8");
+    Make(u"Something else");
+    HWND child = Make(u"Child title", WS_CHILD, running);
+    EXPECT_EQ(FindWindowW(u"logging", u"Cellora 0.8"), running);
+    EXPECT_EQ(FindWindowW(u"LOGGING", u"cellora 0.8"), running) << "case is ignored";
+    EXPECT_EQ(FindWindowW(nullptr, u"Cellora 0.8"), running);
+    EXPECT_EQ(FindWindowW(u"logging", u"Cellora 0.9"), nullptr);
+    EXPECT_EQ(FindWindowW(u"edit", u"Cellora 0.8"), nullptr);
+    EXPECT_EQ(FindWindowW(u"logging", u"Child title"), nullptr) << "only top-level windows";
+    EXPECT_NE(child, nullptr);
+}
+
+TEST_F(WindowTest, TopLevelFillsTheScreenLessTitleAndSoftKeys)
+{
+    HWND top = CreateWindowExW(0, u"logging", u"top", 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    made.push_back(top);
+    RECT rc;
+    ASSERT_TRUE(GetClientRect(top, &rc));
+    EXPECT_EQ(rc.left, 0);
+    EXPECT_EQ(rc.top, 0);
+    EXPECT_EQ(rc.right, 40);  // the default host's screen is 40 x 16
+    EXPECT_EQ(rc.bottom, 14);
+    HWND child = Make(u"c", WS_CHILD, top, 12, 5);
+    ASSERT_TRUE(GetWindowRect(child, &rc));
+    EXPECT_EQ(rc.top, 1) << "below the title row";
+    EXPECT_EQ(rc.bottom, 6);
+}
+
+TEST_F(WindowTest, WindowTextIsCopiedWithinTheBuffer)
+{
+    HWND hwnd = Make(u"abcdef", 0);
+    WCHAR text[4] = {u'x', u'x', u'x', u'x'};
+    EXPECT_EQ(GetWindowTextW(hwnd, text, 4), 3);
+    EXPECT_EQ(std::u16string(text), u"abc");
+    EXPECT_EQ(GetWindowTextLengthW(hwnd), 6);
+    EXPECT_TRUE(SetWindowTextW(hwnd, nullptr));
+    EXPECT_EQ(GetWindowTextLengthW(hwnd), 0);
+    EXPECT_FALSE(SetWindowTextW(nullptr, u"x"));
+    EXPECT_EQ(GetWindowTextLengthW(nullptr), 0);
+}
+
+TEST_F(WindowTest, VisibleTopLevelIsActivatedAndDefaultHandlingKeepsChildFocus)
+{
+    HWND top = Make(u"top", WS_VISIBLE);
+    EXPECT_EQ(GetActiveWindow(), top);
+    EXPECT_EQ(GetFocus(), top) << "activation focuses the window";
+    HWND child = Make(u"child", WS_CHILD | WS_VISIBLE, top);
+    g_log.clear();
+    EXPECT_EQ(SetFocus(child), top);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"killfocus", "setfocus"}));
+
+    // Activation again leaves the focus on the child that has it.
+    SendMessageW(top, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(GetFocus(), child);
+}
+
+TEST_F(WindowTest, ForegroundWithLowBitActivates)
+{
+    HWND first = Make(u"first");
+    HWND second = Make(u"second");
+    ASSERT_EQ(GetActiveWindow(), second);
+    g_log.clear();
+    EXPECT_TRUE(SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(first) | 1)));
+    EXPECT_EQ(GetActiveWindow(), first);
+    EXPECT_EQ(g_log[0], "deactivate");
+    EXPECT_EQ(g_log[1], "activate");
+}
+
+} // namespace

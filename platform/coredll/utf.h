@@ -1,0 +1,17 @@
+// UTF-16 <-> UTF-8 for the host's edges (terminal, scripts, sockets).
+// Internal to the platform layer.
+#ifndef CELLORA_COREDLL_UTF_H
+#define CELLORA_COREDLL_UTF_H
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Unpaired surrogates and malformed bytes become U+FFFD.
+std::string ToUtf8(std::u16string_view text);
+std::u16string FromUtf8(std::string_view text);
+
+} // namespace platform
+
+#endif

@@ -1,0 +1,575 @@
+// Window classes and the windows behind the handles.
+#include <algorithm>
+#include <unordered_map>
+
+#include "coredll/edit.h"
+#include "coredll/faults.h"
+#include "coredll/host.h"
+#include "coredll/internal.h"
+
+namespace platform {
+
+namespace {
+
+// Non-client rows of a top-level window: the title at the top and the
+// soft-key bar at the bottom.
+constexpr LONG kTitleRows = 1;
+constexpr LONG kBarRows = 1;
+
+std::vector<std::unique_ptr<WindowClass>> s_classes;
+std::unordered_map<HWND, std::unique_ptr<Window>> s_windows;
+std::vector<Window *> s_topLevel;
+std::vector<std::unique_ptr<Window>> s_destroyed;
+uintptr_t s_nextHandle = 0x10000;
+ATOM s_nextAtom = 0xC000;
+unsigned long s_changes;
+int s_callDepth;
+bool s_systemClassesReady;
+HWND s_focus;
+
+char16_t Fold(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
+}
+
+void EnsureSystemClasses()
+{
+    if (s_systemClassesReady)
+        return;
+    s_systemClassesReady = true;
+    RegisterEditClass();
+}
+
+WindowClass *FindClass(LPCWSTR name, HINSTANCE instance)
+{
+    EnsureSystemClasses();
+    if (!name)
+        return nullptr;
+    for (auto &cls : s_classes) {
+        if (EqualNoCase(cls->name, name) && (cls->system || !instance || cls->instance == instance))
+            return cls.get();
+    }
+    // A class registered by another module of the process still serves.
+    for (auto &cls : s_classes) {
+        if (EqualNoCase(cls->name, name))
+            return cls.get();
+    }
+    return nullptr;
+}
+
+bool IsDescendant(const Window *w, const Window *ancestor)
+{
+    for (; w; w = w->parent) {
+        if (w == ancestor)
+            return true;
+    }
+    return false;
+}
+
+void FreeDestroyed()
+{
+    if (s_callDepth == 0)
+        s_destroyed.clear();
+}
+
+void DestroyTree(Window *w)
+{
+    w->destroying = true;
+    // Owned windows go first, then the window itself, then its children.
+    std::vector<Window *> owned;
+    for (Window *t : s_topLevel) {
+        if (t->owner == w && !t->destroying)
+            owned.push_back(t);
+    }
+    for (Window *t : owned)
+        DestroyWindow(t->handle);
+
+    if (ActiveWindow() == w)
+        Deactivate();
+    if (s_focus && FromHandle(s_focus) && IsDescendant(FromHandle(s_focus), w))
+        s_focus = nullptr;
+
+    SendMessageW(w->handle, WM_DESTROY, 0, 0);
+    std::vector<Window *> children = w->children;
+    for (Window *c : children)
+        DestroyTree(c);
+
+    ForgetWindowMessages(w->handle);
+    if (w->parent) {
+        auto &siblings = w->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
+    } else {
+        s_topLevel.erase(std::remove(s_topLevel.begin(), s_topLevel.end(), w), s_topLevel.end());
+        CurrentHost().TopLevelDestroyed(w->handle);
+    }
+    auto it = s_windows.find(w->handle);
+    if (it != s_windows.end()) {
+        s_destroyed.push_back(std::move(it->second));
+        s_windows.erase(it);
+    }
+}
+
+} // namespace
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Fold(a[i]) != Fold(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool ClassIs(const Window *w, std::u16string_view name)
+{
+    return w && w->cls && EqualNoCase(w->cls->name, name);
+}
+
+Window *FromHandle(HWND hwnd)
+{
+    auto it = s_windows.find(hwnd);
+    return it == s_windows.end() ? nullptr : it->second.get();
+}
+
+const std::vector<Window *> &TopLevelWindows()
+{
+    return s_topLevel;
+}
+
+Window *RootWindow(Window *w)
+{
+    while (w && w->parent)
+        w = w->parent;
+    while (w && w->owner)
+        w = w->owner;
+    return w;
+}
+
+Window *ForegroundWindow()
+{
+    if (Window *active = RootWindow(ActiveWindow()))
+        return active;
+    for (auto it = s_topLevel.rbegin(); it != s_topLevel.rend(); ++it) {
+        if (!(*it)->owner && IsVisible(*it))
+            return *it;
+    }
+    return nullptr;
+}
+
+bool IsVisible(const Window *w)
+{
+    for (; w; w = w->parent) {
+        if (!(w->style & WS_VISIBLE) || w->destroying)
+            return false;
+    }
+    return true;
+}
+
+void MarkChanged()
+{
+    ++s_changes;
+}
+
+unsigned long ChangeCount()
+{
+    return s_changes;
+}
+
+void RegisterSystemClass(const char16_t *name, WNDPROC proc)
+{
+    for (auto &cls : s_classes) {
+        if (cls->system && EqualNoCase(cls->name, name))
+            return;
+    }
+    auto cls = std::make_unique<WindowClass>();
+    cls->name = name;
+    cls->proc = proc;
+    cls->system = true;
+    s_classes.push_back(std::move(cls));
+}
+
+void EnterCall()
+{
+    ++s_callDepth;
+}
+
+void LeaveCall()
+{
+    --s_callDepth;
+    FreeDestroyed();
+}
+
+} // namespace platform
+
+using namespace platform;
+
+extern "C" ATOM RegisterClassW(const WNDCLASSW *lpWndClass)
+{
+    if (!lpWndClass || !lpWndClass->lpszClassName || !lpWndClass->lpfnWndProc) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    for (auto &cls : s_classes) {
+        if (!cls->system && cls->instance == lpWndClass->hInstance && EqualNoCase(cls->name, lpWndClass->lpszClassName)) {
+            SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+            return 0;
+        }
+    }
+    auto cls = std::make_unique<WindowClass>();
+    cls->name = lpWndClass->lpszClassName;
+    cls->style = lpWndClass->style;
+    cls->proc = lpWndClass->lpfnWndProc;
+    cls->instance = lpWndClass->hInstance;
+    cls->background = lpWndClass->hbrBackground;
+    s_classes.push_back(std::move(cls));
+    return s_nextAtom++;
+}
+
+extern "C" BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance)
+{
+    for (auto it = s_classes.begin(); it != s_classes.end(); ++it) {
+        if (!(*it)->system && (*it)->instance == hInstance && lpClassName && EqualNoCase((*it)->name, lpClassName)) {
+            for (auto &w : s_windows) {
+                if (w.second->cls == it->get())
+                    return FALSE; // still in use
+            }
+            s_classes.erase(it);
+            return TRUE;
+        }
+    }
+    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    return FALSE;
+}
+
+extern "C" HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
+                                DWORD dwStyle, int x, int y, int nWidth, int nHeight,
+                                HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam)
+{
+    WindowClass *cls = FindClass(lpClassName, hInstance);
+    if (!cls) {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+    }
+    if (FaultActive(Fault::EditWindow) && EqualNoCase(cls->name, u"edit")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    Window *parent = hWndParent ? FromHandle(hWndParent) : nullptr;
+    if ((hWndParent && !parent) || ((dwStyle & WS_CHILD) && !parent)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+
+    auto owned = std::make_unique<Window>();
+    Window *w = owned.get();
+    w->handle = reinterpret_cast<HWND>(s_nextHandle);
+    s_nextHandle += 4; // bit 0 stays clear: callers may set it as a flag
+    w->cls = cls;
+    w->text = lpWindowName ? lpWindowName : u"";
+    w->style = dwStyle;
+    w->exStyle = dwExStyle;
+    w->instance = hInstance;
+    if (dwStyle & WS_CHILD) {
+        w->parent = parent;
+        w->id = reinterpret_cast<UINT_PTR>(hMenu);
+        auto pick = [](int v) { return v == CW_USEDEFAULT ? 0 : v; };
+        w->rect = {pick(x), pick(y), pick(x) + pick(nWidth), pick(y) + pick(nHeight)};
+    } else {
+        w->owner = RootWindow(parent);
+        int cols = 0, rows = 0;
+        CurrentHost().ScreenSize(cols, rows);
+        // A top-level window fills the screen, as on the handset.
+        w->rect = {0, 0, cols, rows};
+        if (x != CW_USEDEFAULT && nWidth != CW_USEDEFAULT)
+            w->rect = {x, y, x + nWidth, y + nHeight};
+    }
+    HWND hwnd = w->handle;
+    s_windows.emplace(hwnd, std::move(owned));
+    if (w->parent)
+        w->parent->children.push_back(w);
+    else
+        s_topLevel.push_back(w);
+
+    CREATESTRUCTW cs{lpParam, hInstance, hMenu, hWndParent,
+                     int(w->rect.bottom - w->rect.top), int(w->rect.right - w->rect.left),
+                     int(w->rect.top), int(w->rect.left), LONG(dwStyle), lpWindowName, lpClassName, dwExStyle};
+    if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    w = FromHandle(hwnd);
+    if (!w || w->destroying)
+        return nullptr; // the window closed itself while being created
+    MarkChanged();
+    if (!w->parent) {
+        CurrentHost().TopLevelCreated(hwnd);
+        if (w->style & WS_VISIBLE)
+            Activate(w);
+    }
+    return hwnd;
+}
+
+extern "C" BOOL DestroyWindow(HWND hWnd)
+{
+    EnterCall();
+    Window *w = FromHandle(hWnd);
+    BOOL ok = w != nullptr;
+    if (!w)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    else if (!w->destroying)
+        DestroyTree(w);
+    MarkChanged();
+    LeaveCall();
+    return ok;
+}
+
+extern "C" BOOL IsWindow(HWND hWnd)
+{
+    Window *w = FromHandle(hWnd);
+    return w && !w->destroying;
+}
+
+extern "C" HWND GetParent(HWND hWnd)
+{
+    Window *w = FromHandle(hWnd);
+    if (!w)
+        return nullptr;
+    if (w->parent)
+        return w->parent->handle;
+    return w->owner ? w->owner->handle : nullptr;
+}
+
+extern "C" HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
+{
+    Window *w = FromHandle(hDlg);
+    if (w) {
+        for (Window *c : w->children) {
+            if (c->id == UINT_PTR(nIDDlgItem))
+                return c->handle;
+        }
+    }
+    return nullptr;
+}
+
+extern "C" BOOL ShowWindow(HWND hWnd, int nCmdShow)
+{
+    Window *w = FromHandle(hWnd);
+    if (!w)
+        return FALSE;
+    BOOL wasVisible = (w->style & WS_VISIBLE) != 0;
+    if (nCmdShow == SW_HIDE) {
+        w->style &= ~DWORD(WS_VISIBLE);
+        if (ActiveWindow() == w)
+            Deactivate();
+    } else {
+        w->style |= WS_VISIBLE;
+        if (!w->parent && ActiveWindow() != w)
+            Activate(w);
+    }
+    MarkChanged();
+    return wasVisible;
+}
+
+extern "C" BOOL UpdateWindow(HWND hWnd)
+{
+    // Painting is the display's: it draws whatever changed once idle.
+    return FromHandle(hWnd) != nullptr;
+}
+
+extern "C" BOOL GetWindowRect(HWND hWnd, LPRECT lpRect)
+{
+    Window *w = FromHandle(hWnd);
+    if (!w || !lpRect) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    RECT r = w->rect;
+    // Children are placed in their parent's client area, below its title.
+    for (Window *p = w->parent; p; p = p->parent) {
+        LONG dy = p->parent ? p->rect.top : p->rect.top + kTitleRows;
+        r.left += p->rect.left;
+        r.right += p->rect.left;
+        r.top += dy;
+        r.bottom += dy;
+    }
+    *lpRect = r;
+    return TRUE;
+}
+
+extern "C" BOOL GetClientRect(HWND hWnd, LPRECT lpRect)
+{
+    Window *w = FromHandle(hWnd);
+    if (!w || !lpRect) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    LONG width = w->rect.right - w->rect.left;
+    LONG height = w->rect.bottom - w->rect.top;
+    if (!w->parent)
+        height = std::max<LONG>(0, height - kTitleRows - kBarRows);
+    *lpRect = {0, 0, width, height};
+    return TRUE;
+}
+
+extern "C" BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint)
+{
+    (void)bRepaint;
+    Window *w = FromHandle(hWnd);
+    if (!w)
+        return FALSE;
+    w->rect = {X, Y, X + nWidth, Y + nHeight};
+    RECT client;
+    GetClientRect(hWnd, &client);
+    SendMessageW(hWnd, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
+    MarkChanged();
+    return TRUE;
+}
+
+extern "C" BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString)
+{
+    if (!FromHandle(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return SendMessageW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString)) != 0;
+}
+
+extern "C" int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount)
+{
+    if (!FromHandle(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        if (lpString && nMaxCount > 0)
+            lpString[0] = 0;
+        return 0;
+    }
+    return int(SendMessageW(hWnd, WM_GETTEXT, WPARAM(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
+}
+
+extern "C" int GetWindowTextLengthW(HWND hWnd)
+{
+    if (!FromHandle(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return int(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+extern "C" HWND SetFocus(HWND hWnd)
+{
+    HWND previous = s_focus;
+    if (hWnd && !IsWindow(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (hWnd == s_focus)
+        return previous;
+    s_focus = hWnd;
+    if (previous && IsWindow(previous))
+        SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+    if (hWnd && s_focus == hWnd)
+        SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    MarkChanged();
+    return previous;
+}
+
+extern "C" HWND GetFocus(void)
+{
+    return IsWindow(s_focus) ? s_focus : nullptr;
+}
+
+extern "C" HWND GetActiveWindow(void)
+{
+    Window *w = ActiveWindow();
+    return w ? w->handle : nullptr;
+}
+
+extern "C" HWND GetForegroundWindow(void)
+{
+    return GetActiveWindow();
+}
+
+extern "C" BOOL SetForegroundWindow(HWND hWnd)
+{
+    // The low bit asks for the window's owned windows to come forward too;
+    // they are drawn over their owner, so bringing the owner is enough.
+    HWND plain = reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(hWnd) & ~UINT_PTR(1));
+    Window *w = FromHandle(plain);
+    if (!w)
+        return CurrentHost().RaiseForeignWindow(plain);
+    Window *root = RootWindow(w);
+    Window *target = root;
+    if (reinterpret_cast<UINT_PTR>(hWnd) & 1) {
+        for (Window *t : s_topLevel) {
+            if (t->owner == root && !t->destroying)
+                target = t; // the newest owned window, a message box say
+        }
+    }
+    if (ActiveWindow() != target)
+        Activate(target);
+    CurrentHost().Raised(root->handle);
+    MarkChanged();
+    return TRUE;
+}
+
+extern "C" HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
+{
+    for (Window *w : s_topLevel) {
+        if (w->destroying)
+            continue;
+        if (lpClassName && !EqualNoCase(w->cls->name, lpClassName))
+            continue;
+        if (lpWindowName && !EqualNoCase(w->text, lpWindowName))
+            continue;
+        return w->handle;
+    }
+    return CurrentHost().FindForeignWindow(lpClassName, lpWindowName);
+}
+
+extern "C" LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    Window *w = FromHandle(hWnd);
+    if (!w)
+        return 0;
+    switch (Msg) {
+    case WM_SETTEXT: {
+        LPCWSTR text = reinterpret_cast<LPCWSTR>(lParam);
+        w->text = text ? text : u"";
+        MarkChanged();
+        return TRUE;
+    }
+    case WM_GETTEXT: {
+        LPWSTR out = reinterpret_cast<LPWSTR>(lParam);
+        if (!out || wParam == 0)
+            return 0;
+        size_t n = std::min<size_t>(w->text.size(), size_t(wParam) - 1);
+        std::copy_n(w->text.data(), n, out);
+        out[n] = 0;
+        return LRESULT(n);
+    }
+    case WM_GETTEXTLENGTH:
+        return LRESULT(w->text.size());
+    case WM_ACTIVATE: {
+        // An activated window takes the focus unless one of its own
+        // windows already has it.
+        Window *focus = FromHandle(s_focus);
+        if (LOWORD(wParam) != WA_INACTIVE && !(focus && IsDescendant(focus, w)))
+            SetFocus(hWnd);
+        return 0;
+    }
+    case WM_CLOSE:
+        DestroyWindow(hWnd);
+        return 0;
+    }
+    return 0;
+}
+
+extern "C" HGDIOBJ GetStockObject(int fnObject)
+{
+    // Colours are the display's business; the handles only have to exist.
+    static char s_stock[18];
+    if (fnObject < 0 || fnObject >= int(sizeof(s_stock)))
+        return nullptr;
+    return &s_stock[fnObject];
+}

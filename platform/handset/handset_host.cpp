@@ -1,0 +1,124 @@
+#include "handset/handset_host.h"
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "coredll/input.h"
+#include "coredll/window.h"
+
+namespace platform::handset {
+
+HandsetHost::HandsetHost(std::vector<Event> events, std::FILE *out)
+    : events_(std::move(events)), out_(out)
+{
+}
+
+void HandsetHost::ApplyLeadingPower()
+{
+    ApplyPowerLines();
+}
+
+void HandsetHost::ApplyPowerLines()
+{
+    while (next_ < events_.size() && events_[next_].kind == EventKind::Power) {
+        acLine_ = events_[next_].acLine;
+        percent_ = events_[next_].percent;
+        ++next_;
+    }
+}
+
+// Called once for each timer tick of a long wait: no allocation, no search.
+void HandsetHost::Wait(uint64_t deadlineMs)
+{
+    if (phase_ == Phase::SwitchedOff) {
+        // The quit was posted and the program still waits for input: nothing
+        // will ever come, so end here rather than spin.
+        std::fflush(out_);
+        std::fputs("cellora-sim: the program kept running after the handset switched off\n", stderr);
+        std::_Exit(3);
+    }
+    if (phase_ == Phase::Closing) {
+        // Asked to close and still running: the device switches off.
+        phase_ = Phase::SwitchedOff;
+        PostQuitMessage(0);
+        return;
+    }
+    if (!waiting_) {
+        if (next_ == events_.size()) {
+            phase_ = Phase::Closing;
+            RequestClose();
+            return;
+        }
+        const Event &event = events_[next_++];
+        if (event.kind != EventKind::Wait) {
+            CarryOut(event);
+            return;
+        }
+        uint64_t length = event.minutes * kMsPerMinute;
+        waitEndMs_ = length > UINT64_MAX - now_ ? UINT64_MAX : now_ + length;
+        waiting_ = true;
+    }
+    uint64_t until = deadlineMs < waitEndMs_ ? deadlineMs : waitEndMs_;
+    if (until > now_)
+        now_ = until;
+    if (now_ >= waitEndMs_) {
+        waiting_ = false;
+        ApplyPowerLines();
+    }
+}
+
+void HandsetHost::CarryOut(const Event &event)
+{
+    switch (event.kind) {
+    case EventKind::Power:
+        acLine_ = event.acLine;
+        percent_ = event.percent;
+        break;
+    case EventKind::Wait:
+        break; // handled by Wait
+    case EventKind::Key:
+        PressKey(event.vk);
+        break;
+    case EventKind::Type:
+        TypeText(event.text);
+        break;
+    case EventKind::Activate:
+        SwitchAwayAndBack();
+        break;
+    case EventKind::Close:
+        RequestClose();
+        break;
+    case EventKind::Show:
+        if (Window *front = ForegroundWindow()) {
+            std::string text = ViewTextForLog(front->handle);
+            std::fwrite(text.data(), 1, text.size(), out_);
+            std::fflush(out_);
+        }
+        break;
+    }
+}
+
+void HandsetHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
+{
+    // The script sets the charger and the percentage; the device can tell
+    // nothing else.
+    status = SYSTEM_POWER_STATUS_EX{};
+    status.ACLineStatus = acLine_;
+    status.BatteryFlag = BATTERY_FLAG_UNKNOWN;
+    status.BatteryLifePercent = percent_;
+    status.BatteryLifeTime = BATTERY_LIFE_UNKNOWN;
+    status.BatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
+    status.BackupBatteryFlag = BATTERY_FLAG_UNKNOWN;
+    status.BackupBatteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN;
+    status.BackupBatteryLifeTime = BATTERY_LIFE_UNKNOWN;
+    status.BackupBatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
+}
+
+void HandsetHost::ScreenSize(int &cols, int &rows)
+{
+    cols = kScreenColumns;
+    rows = kScreenRows;
+}
+
+} // namespace platform::handset

@@ -1,0 +1,217 @@
+#include "handset/script.h"
+
+#include <array>
+#include <charconv>
+
+#include "coredll/utf.h"
+
+namespace platform::handset {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view SkipBlanks(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    return s;
+}
+
+// The next word: up to a blank or a comment.
+std::string_view TakeWord(std::string_view &s)
+{
+    size_t n = 0;
+    while (n < s.size() && !IsBlank(s[n]) && s[n] != '#')
+        ++n;
+    std::string_view word = s.substr(0, n);
+    s.remove_prefix(n);
+    return word;
+}
+
+// The words of an event's arguments, up to the end of the line or a comment.
+std::vector<std::string_view> Words(std::string_view s)
+{
+    std::vector<std::string_view> words;
+    for (s = SkipBlanks(s); !s.empty() && s.front() != '#'; s = SkipBlanks(s))
+        words.push_back(TakeWord(s));
+    return words;
+}
+
+// A plain decimal number (digits only) no larger than max.
+bool ParseNumber(std::string_view word, uint32_t max, uint32_t &value)
+{
+    if (word.empty())
+        return false;
+    for (char c : word)
+        if (c < '0' || c > '9')
+            return false;
+    uint64_t v = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (ec != std::errc() || end != word.data() + word.size() || v > max)
+        return false;
+    value = uint32_t(v);
+    return true;
+}
+
+struct KeyName {
+    std::string_view name;
+    UINT vk;
+};
+
+constexpr std::array<KeyName, 7> kKeys{{
+    {"left", VK_F1},
+    {"right", VK_F2},
+    {"up", VK_UP},
+    {"down", VK_DOWN},
+    {"enter", VK_RETURN},
+    {"back", VK_BACK},
+    {"escape", VK_ESCAPE},
+}};
+
+constexpr std::string_view kKeyList = "left, right, up, down, enter, back or escape";
+
+class LineParser {
+public:
+    LineParser(int line, std::string_view word, std::string_view rest, ParsedScript &out)
+        : line_(line), word_(word), rest_(rest), out_(out) {}
+
+    void Parse()
+    {
+        if (word_ == "type")
+            return ParseType();
+        args_ = Words(rest_);
+        if (word_ == "power")
+            ParsePower();
+        else if (word_ == "wait")
+            ParseWait();
+        else if (word_ == "key")
+            ParseKey();
+        else if (word_ == "activate")
+            ParsePlain(EventKind::Activate);
+        else if (word_ == "close")
+            ParsePlain(EventKind::Close);
+        else if (word_ == "show")
+            ParsePlain(EventKind::Show);
+        else
+            Fail("unknown event '" + std::string(word_) +
+                 "' (power, wait, key, type, activate, close or show)");
+    }
+
+private:
+    // True when the arguments are exactly the named ones; else reports the
+    // first missing or the first unexpected one.
+    bool Arity(std::initializer_list<std::string_view> names)
+    {
+        if (args_.size() < names.size()) {
+            Fail(std::string(word_) + ": missing " + std::string(names.begin()[args_.size()]));
+            return false;
+        }
+        if (args_.size() > names.size()) {
+            Fail(std::string(word_) + ": unexpected '" + std::string(args_[names.size()]) + "'");
+            return false;
+        }
+        return true;
+    }
+
+    bool Number(size_t i, std::string_view name, uint32_t max, const char *range, uint32_t &value)
+    {
+        if (ParseNumber(args_[i], max, value))
+            return true;
+        Fail(std::string(word_) + ": " + std::string(name) + " must be a whole number from " + range +
+             ", not '" + std::string(args_[i]) + "'");
+        return false;
+    }
+
+    void ParsePower()
+    {
+        uint32_t ac = 0, percent = 0;
+        if (!Arity({"AC", "PERCENT"}))
+            return;
+        bool ok = Number(0, "AC", 255, "0 to 255", ac);
+        ok = Number(1, "PERCENT", 255, "0 to 255", percent) && ok;
+        if (!ok)
+            return;
+        Event &e = Add(EventKind::Power);
+        e.acLine = BYTE(ac);
+        e.percent = BYTE(percent);
+    }
+
+    void ParseWait()
+    {
+        uint32_t minutes = 0;
+        if (Arity({"MINUTES"}) && Number(0, "MINUTES", kMaxWaitMinutes, "0 to 2147483647", minutes))
+            Add(EventKind::Wait).minutes = minutes;
+    }
+
+    void ParseKey()
+    {
+        if (!Arity({"KEY"}))
+            return;
+        for (const KeyName &k : kKeys) {
+            if (args_[0] == k.name) {
+                Add(EventKind::Key).vk = k.vk;
+                return;
+            }
+        }
+        Fail("key: unknown key '" + std::string(args_[0]) + "' (" + std::string(kKeyList) + ")");
+    }
+
+    // The text is everything after the one blank that follows the word, as
+    // it stands: spaces and # included.
+    void ParseType()
+    {
+        if (rest_.empty() || !IsBlank(rest_.front()) || rest_.size() == 1) {
+            Fail("type: missing TEXT");
+            return;
+        }
+        Add(EventKind::Type).text = FromUtf8(rest_.substr(1));
+    }
+
+    void ParsePlain(EventKind kind)
+    {
+        if (Arity({}))
+            Add(kind);
+    }
+
+    Event &Add(EventKind kind)
+    {
+        Event &e = out_.events.emplace_back();
+        e.kind = kind;
+        e.line = line_;
+        return e;
+    }
+
+    void Fail(std::string message) { out_.errors.push_back({line_, std::move(message)}); }
+
+    int line_;
+    std::string_view word_;
+    std::string_view rest_;
+    ParsedScript &out_;
+    std::vector<std::string_view> args_;
+};
+
+} // namespace
+
+ParsedScript ParseScript(std::string_view text)
+{
+    ParsedScript out;
+    int line = 0;
+    while (!text.empty()) {
+        ++line;
+        size_t eol = text.find('\n');
+        std::string_view s = text.substr(0, eol);
+        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+        if (!s.empty() && s.back() == '\r')
+            s.remove_suffix(1);
+
+        s = SkipBlanks(s);
+        if (s.empty() || s.front() == '#')
+            continue;
+        std::string_view word = TakeWord(s);
+        LineParser(line, word, s, out).Parse();
+    }
+    return out;
+}
+
+} // namespace platform::handset

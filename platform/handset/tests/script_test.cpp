@@ -1,0 +1,171 @@
+// Reading the handset's script: what each line becomes, and which lines are
+// refused with which message.
+#include <gtest/gtest.h>
+
+#include "handset/script.h"
+
+using platform::handset::Event;
+using platform::handset::EventKind;
+using platform::handset::ParseScript;
+using platform::handset::ParsedScript;
+
+namespace {
+
+struct GoodLine {
+    const char *line;
+    EventKind kind;
+    unsigned a;              // power: AC; wait: minutes; key: virtual key
+    unsigned b;              // power: percent
+    const char16_t *text;    // type
+};
+
+const GoodLine kGoodLines[] = {
+    {"power 0 90", EventKind::Power, 0, 90, u""},
+    {"power 1 255", EventKind::Power, 1, 255, u""},
+    {"power 255 0", EventKind::Power, 255, 0, u""},
+    {"  \tpower   0\t088  ", EventKind::Power, 0, 88, u""},
+    {"power 0 90 # at start", EventKind::Power, 0, 90, u""},
+    {"power 0 90# no space", EventKind::Power, 0, 90, u""},
+    {"power 0 90\r", EventKind::Power, 0, 90, u""},
+    {"wait 0", EventKind::Wait, 0, 0, u""},
+    {"wait 525600", EventKind::Wait, 525600, 0, u""},
+    {"wait 2147483647", EventKind::Wait, 2147483647u, 0, u""},
+    {"key left", EventKind::Key, VK_F1, 0, u""},
+    {"key right", EventKind::Key, VK_F2, 0, u""},
+    {"key up", EventKind::Key, VK_UP, 0, u""},
+    {"key down", EventKind::Key, VK_DOWN, 0, u""},
+    {"key enter", EventKind::Key, VK_RETURN, 0, u""},
+    {"key back", EventKind::Key, VK_BACK, 0, u""},
+    {"key escape", EventKind::Key, VK_ESCAPE, 0, u""},
+    {"type hello", EventKind::Type, 0, 0, u"hello"},
+    {"type  two  spaces ", EventKind::Type, 0, 0, u" two  spaces "},
+    {"type a # not a comment", EventKind::Type, 0, 0, u"a # not a comment"},
+    {"type\ttab", EventKind::Type, 0, 0, u"tab"},
+    {"  type x\r", EventKind::Type, 0, 0, u"x"},
+    {"type \xC3\xA9\xE2\x82\xAC\xF0\x9F\x94\x8B", EventKind::Type, 0, 0, u"\u00E9\u20AC\U0001F50B"},
+    {"activate", EventKind::Activate, 0, 0, u""},
+    {"close  # bye", EventKind::Close, 0, 0, u""},
+    {"show", EventKind::Show, 0, 0, u""},
+    {"show#now", EventKind::Show, 0, 0, u""},
+};
+
+void PrintTo(const GoodLine &g, std::ostream *os) { *os << '"' << g.line << '"'; }
+
+class ScriptGoodLine : public testing::TestWithParam<GoodLine> {};
+
+TEST_P(ScriptGoodLine, BecomesOneEvent)
+{
+    const GoodLine &g = GetParam();
+    ParsedScript s = ParseScript(g.line);
+    ASSERT_TRUE(s.errors.empty()) << s.errors[0].message;
+    ASSERT_EQ(s.events.size(), 1u);
+    const Event &e = s.events[0];
+    EXPECT_EQ(e.kind, g.kind);
+    EXPECT_EQ(e.line, 1);
+    switch (g.kind) {
+    case EventKind::Power:
+        EXPECT_EQ(e.acLine, g.a);
+        EXPECT_EQ(e.percent, g.b);
+        break;
+    case EventKind::Wait:
+        EXPECT_EQ(e.minutes, g.a);
+        break;
+    case EventKind::Key:
+        EXPECT_EQ(e.vk, g.a);
+        break;
+    case EventKind::Type:
+        EXPECT_EQ(e.text, std::u16string(g.text));
+        break;
+    default:
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ScriptGoodLine, testing::ValuesIn(kGoodLines));
+
+struct BadLine {
+    const char *line;
+    const char *message;
+};
+
+const BadLine kBadLines[] = {
+    {"sleep 5", "unknown event 'sleep' (power, wait, key, type, activate, close or show)"},
+    {"Power 0 90", "unknown event 'Power' (power, wait, key, type, activate, close or show)"},
+    {"power", "power: missing AC"},
+    {"power 0", "power: missing PERCENT"},
+    {"power 0 90 1", "power: unexpected '1'"},
+    {"power 0 256", "power: PERCENT must be a whole number from 0 to 255, not '256'"},
+    {"power -1 90", "power: AC must be a whole number from 0 to 255, not '-1'"},
+    {"power 0 +90", "power: PERCENT must be a whole number from 0 to 255, not '+90'"},
+    {"power 0 9x", "power: PERCENT must be a whole number from 0 to 255, not '9x'"},
+    {"power 0 99999999999999999999", "power: PERCENT must be a whole number from 0 to 255, not '99999999999999999999'"},
+    {"wait", "wait: missing MINUTES"},
+    {"wait 5 5", "wait: unexpected '5'"},
+    {"wait -1", "wait: MINUTES must be a whole number from 0 to 2147483647, not '-1'"},
+    {"wait 1.5", "wait: MINUTES must be a whole number from 0 to 2147483647, not '1.5'"},
+    {"wait 2147483648", "wait: MINUTES must be a whole number from 0 to 2147483647, not '2147483648'"},
+    {"key", "key: missing KEY"},
+    {"key left right", "key: unexpected 'right'"},
+    {"key F1", "key: unknown key 'F1' (left, right, up, down, enter, back or escape)"},
+    {"type", "type: missing TEXT"},
+    {"type ", "type: missing TEXT"},
+    {"typed text", "unknown event 'typed' (power, wait, key, type, activate, close or show)"},
+    {"activate now", "activate: unexpected 'now'"},
+    {"close 1", "close: unexpected '1'"},
+    {"show all", "show: unexpected 'all'"},
+};
+
+void PrintTo(const BadLine &b, std::ostream *os) { *os << '"' << b.line << '"'; }
+
+class ScriptBadLine : public testing::TestWithParam<BadLine> {};
+
+TEST_P(ScriptBadLine, IsRefusedWithItsMessage)
+{
+    const BadLine &b = GetParam();
+    ParsedScript s = ParseScript(b.line);
+    ASSERT_EQ(s.errors.size(), 1u);
+    EXPECT_EQ(s.errors[0].line, 1);
+    EXPECT_EQ(s.errors[0].message, b.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ScriptBadLine, testing::ValuesIn(kBadLines));
+
+TEST(Script, CountsEveryLineAndSkipsBlanksAndComments)
+{
+    ParsedScript s = ParseScript("# a demo\n"
+                                 "\n"
+                                 "power 0 90\r\n"
+                                 "   \t\n"
+                                 "  # indented comment\n"
+                                 "wait 50\n"
+                                 "show"); // no line feed at the end
+    ASSERT_TRUE(s.errors.empty());
+    ASSERT_EQ(s.events.size(), 3u);
+    EXPECT_EQ(s.events[0].line, 3);
+    EXPECT_EQ(s.events[1].line, 6);
+    EXPECT_EQ(s.events[2].line, 7);
+    EXPECT_EQ(s.events[2].kind, EventKind::Show);
+}
+
+TEST(Script, ReportsEveryMalformedLineWithItsNumber)
+{
+    ParsedScript s = ParseScript("power 0 90\n"
+                                 "wait x\n"
+                                 "show\n"
+                                 "\n"
+                                 "jump\n");
+    ASSERT_EQ(s.errors.size(), 2u);
+    EXPECT_EQ(s.errors[0].line, 2);
+    EXPECT_EQ(s.errors[1].line, 5);
+}
+
+TEST(Script, EmptyScriptHasNoEvents)
+{
+    for (const char *text : {"", "\n\n", "# only a comment\n"}) {
+        ParsedScript s = ParseScript(text);
+        EXPECT_TRUE(s.events.empty()) << text;
+        EXPECT_TRUE(s.errors.empty()) << text;
+    }
+}
+
+} // namespace

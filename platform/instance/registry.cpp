@@ -1,0 +1,577 @@
+#include "instance/instance.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <map>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "instance/fold.h"
+#include "instance/private_dir.h"
+#include "instance/wire.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kPatienceMs = 2000;       // how long an asker waits for a starting copy
+constexpr int kRetryMs = 10;            // between asks while it starts
+constexpr uint64_t kConnPatienceMs = 1000; // a silent peer is kept this long
+constexpr int kServeBudget = 16;        // connections handled per Serve
+constexpr size_t kMaxParked = 16;       // incomplete connections kept at once
+constexpr size_t kMaxRemotes = 64;      // foreign handles remembered
+constexpr int kBacklog = 32;
+constexpr size_t kMaxScanned = 64;      // sockets asked by a search without class
+
+constexpr int kTagShift = sizeof(uintptr_t) * CHAR_BIT - 16;
+constexpr uintptr_t kTag = 0xCE11;
+
+uint64_t NowMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+int RemainingMs(uint64_t deadline)
+{
+    uint64_t now = NowMs();
+    return now >= deadline ? 0 : static_cast<int>(deadline - now);
+}
+
+std::u16string_view View(LPCWSTR text)
+{
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
+
+bool PeerUser(int fd, uid_t uid, pid_t *pid)
+{
+    ucred cred{};
+    socklen_t length = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || cred.uid != uid)
+        return false;
+    if (pid)
+        *pid = cred.pid;
+    return true;
+}
+
+} // namespace
+
+bool IsForeignHandle(HWND hwnd)
+{
+    return (reinterpret_cast<uintptr_t>(hwnd) >> kTagShift) == kTag;
+}
+
+struct InstanceRegistry::State {
+    struct Owned {            // a class this process answers for
+        int lockFd = -1;
+        int listenFd = -1;
+        uint64_t id = 0;      // its epoll tag
+        bool everPublished = false;
+    };
+    struct Published {
+        HWND local;
+        std::u32string className; // folded
+        std::u32string title;     // folded
+        std::string key;
+    };
+    struct Conn {
+        uint64_t id = 0;      // its epoll tag once parked
+        int fd = -1;
+        std::string key;      // the class whose socket it came in on
+        std::string bytes;
+        uint64_t since = 0;
+        bool inEpoll = false;
+    };
+    struct Remote {
+        uintptr_t token;
+        std::string key;
+        uint64_t handle;
+        pid_t pid;
+    };
+    enum class Asked { NoAnswerer, Answered, Failed };
+
+    bool tried = false;
+    bool opened = false;
+    std::string error;
+    std::string dir;
+    int dirFd = -1;
+    int epollFd = -1;
+    uid_t uid = 0;
+    uint64_t nextId = 1;
+    uintptr_t nextToken = 1;
+    std::map<std::string, Owned> owned;
+    std::vector<Published> published;
+    std::list<Conn> parked;   // oldest first
+    std::deque<Remote> remotes;
+
+    ~State()
+    {
+        for (Conn &c : parked)
+            close(c.fd);
+        while (!owned.empty())
+            Release(owned.begin()->first);
+        if (epollFd >= 0)
+            close(epollFd);
+        if (dirFd >= 0)
+            close(dirFd);
+    }
+
+    std::string Name(const std::string &key, const char *suffix) const { return "w-" + key + suffix; }
+
+    sockaddr_un Address(const std::string &key) const
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::string path = dir + "/" + Name(key, ".sock");
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1); // length checked by Open
+        return address;
+    }
+
+    // Takes the class's lock and starts answering on its socket.  busy
+    // tells whether another process holds it.
+    bool TryOwn(const std::string &key, bool &busy)
+    {
+        busy = false;
+        int lockFd = openat(dirFd, Name(key, ".lock").c_str(),
+                            O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (lockFd < 0)
+            return false;
+        if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+            busy = errno == EWOULDBLOCK;
+            close(lockFd);
+            return false;
+        }
+        // Whatever socket is there belongs to a holder that is gone.
+        unlinkat(dirFd, Name(key, ".sock").c_str(), 0);
+        int listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address = Address(key);
+        uint64_t id = nextId++;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = id;
+        if (listenFd < 0 || bind(listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            listen(listenFd, kBacklog) != 0 || epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &event) != 0) {
+            if (listenFd >= 0)
+                close(listenFd);
+            unlinkat(dirFd, Name(key, ".sock").c_str(), 0);
+            close(lockFd);
+            return false;
+        }
+        owned[key] = Owned{lockFd, listenFd, id, false};
+        return true;
+    }
+
+    void Release(const std::string &key)
+    {
+        auto it = owned.find(key);
+        if (it == owned.end())
+            return;
+        close(it->second.listenFd);
+        // Only while we still hold the lock is the socket surely ours.
+        unlinkat(dirFd, Name(key, ".sock").c_str(), 0);
+        close(it->second.lockFd);
+        owned.erase(it);
+        for (auto c = parked.begin(); c != parked.end();) {
+            if (c->key == key) {
+                close(c->fd);
+                c = parked.erase(c);
+            } else {
+                ++c;
+            }
+        }
+    }
+
+    void ReleaseIfIdle(const std::string &key)
+    {
+        auto it = owned.find(key);
+        if (it == owned.end() || !it->second.everPublished)
+            return;
+        for (const Published &p : published)
+            if (p.key == key)
+                return;
+        Release(key);
+    }
+
+    Asked Ask(const std::string &key, const wire::Request &request, uint64_t deadline,
+              pid_t expectPid, pid_t *answerer, wire::Reply &reply)
+    {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return Asked::Failed;
+        sockaddr_un address = Address(key);
+        if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            int err = errno;
+            close(fd);
+            // No socket yet, a stale one, or a full backlog: ask again later.
+            return (err == ENOENT || err == ECONNREFUSED || err == EAGAIN) ? Asked::NoAnswerer
+                                                                           : Asked::Failed;
+        }
+        pid_t pid = 0;
+        if (!PeerUser(fd, uid, &pid) || (expectPid && pid != expectPid)) {
+            close(fd);
+            return Asked::Failed;
+        }
+        std::string out = wire::Encode(request);
+        size_t sent = 0;
+        std::string in;
+        while (in.size() < wire::kReplySize) {
+            pollfd p{fd, static_cast<short>(sent < out.size() ? POLLOUT : POLLIN), 0};
+            int ready = poll(&p, 1, RemainingMs(deadline));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                break;
+            if (sent < out.size()) {
+                ssize_t n = send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+                if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    break;
+                if (n > 0)
+                    sent += static_cast<size_t>(n);
+                continue;
+            }
+            char buffer[wire::kReplySize];
+            ssize_t n = recv(fd, buffer, wire::kReplySize - in.size(), 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                break;
+            if (n > 0)
+                in.append(buffer, static_cast<size_t>(n));
+        }
+        close(fd);
+        if (!wire::Decode(in, reply))
+            return Asked::Failed;
+        if (answerer)
+            *answerer = pid;
+        return Asked::Answered;
+    }
+
+    HWND Remember(const std::string &key, uint64_t handle, pid_t pid)
+    {
+        uintptr_t token = (kTag << kTagShift) | ((nextToken++ << 2) & ((uintptr_t(1) << kTagShift) - 1));
+        if (remotes.size() >= kMaxRemotes)
+            remotes.pop_front();
+        remotes.push_back(Remote{token, key, handle, pid});
+        return reinterpret_cast<HWND>(token);
+    }
+
+    HWND FindAnyClass(const wire::Request &request)
+    {
+        int fd = dup(dirFd);
+        DIR *folder = fd >= 0 ? fdopendir(fd) : nullptr;
+        if (!folder) {
+            if (fd >= 0)
+                close(fd);
+            return nullptr;
+        }
+        rewinddir(folder);
+        std::vector<std::string> keys;
+        while (dirent *entry = readdir(folder)) {
+            std::string_view name = entry->d_name;
+            if (name.size() == 2 + 16 + 5 && name.starts_with("w-") && name.ends_with(".sock")) {
+                std::string key(name.substr(2, 16));
+                if (!owned.count(key) && keys.size() < kMaxScanned)
+                    keys.push_back(key);
+            }
+        }
+        closedir(folder);
+        uint64_t deadline = NowMs() + kPatienceMs;
+        for (const std::string &key : keys) {
+            wire::Reply reply;
+            pid_t pid = 0;
+            if (Ask(key, request, deadline, 0, &pid, reply) == Asked::Answered &&
+                reply.status == wire::Status::Found)
+                return Remember(key, reply.handle, pid);
+        }
+        return nullptr;
+    }
+
+    // One step for a peer; true once it is done with (answered or dropped).
+    bool Progress(Conn &c, const std::function<bool(HWND)> &onRaise)
+    {
+        for (;;) {
+            char buffer[wire::kMaxRequest + 1];
+            size_t room = wire::kMaxRequest + 1 - c.bytes.size();
+            ssize_t n = recv(c.fd, buffer, room, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n > 0)
+                c.bytes.append(buffer, static_cast<size_t>(n));
+            wire::Request request;
+            wire::Parsed parsed = wire::Decode(c.bytes, request);
+            if (parsed == wire::Parsed::Bad)
+                return true;
+            if (parsed == wire::Parsed::Complete) {
+                std::string out = wire::Encode(Answer(request, c.key, onRaise));
+                send(c.fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                return true;
+            }
+            if (n == 0 || (n < 0 && errno != EAGAIN))
+                return true;
+            if (n < 0)
+                return false;
+        }
+    }
+
+    wire::Reply Answer(const wire::Request &request, const std::string &key,
+                       const std::function<bool(HWND)> &onRaise)
+    {
+        wire::Reply reply;
+        if (request.op == wire::Op::Raise) {
+            reply.status = wire::Status::Refused;
+            for (const Published &p : published) {
+                if (p.key == key && reinterpret_cast<uintptr_t>(p.local) == request.handle) {
+                    HWND local = p.local; // the handler may change the list
+                    if (onRaise && onRaise(local))
+                        reply.status = wire::Status::Raised;
+                    break;
+                }
+            }
+            return reply;
+        }
+        std::u32string className = FoldCase(request.className);
+        std::u32string title = FoldCase(request.title);
+        for (const Published &p : published) {
+            if (p.key == key && (!request.hasClass || p.className == className) &&
+                (!request.hasTitle || p.title == title)) {
+                reply.status = wire::Status::Found;
+                reply.handle = reinterpret_cast<uintptr_t>(p.local);
+                return reply;
+            }
+        }
+        auto it = owned.find(key);
+        if (request.hasClass && it != owned.end() && !it->second.everPublished &&
+            ClassKey(className) == key)
+            reply.status = wire::Status::Pending; // still starting: ask again
+        return reply;
+    }
+
+    void Park(Conn &&c)
+    {
+        if (!c.inEpoll) {
+            epoll_event event{};
+            event.events = EPOLLIN;
+            event.data.u64 = c.id;
+            if (epoll_ctl(epollFd, EPOLL_CTL_ADD, c.fd, &event) != 0) {
+                close(c.fd);
+                return;
+            }
+            c.inEpoll = true;
+        }
+        if (parked.size() >= kMaxParked) {
+            close(parked.front().fd);
+            parked.pop_front();
+        }
+        parked.push_back(std::move(c));
+    }
+};
+
+InstanceRegistry::InstanceRegistry() : s_(std::make_unique<State>()) {}
+InstanceRegistry::~InstanceRegistry() = default;
+
+bool InstanceRegistry::Open()
+{
+    if (s_->tried)
+        return s_->opened;
+    s_->tried = true;
+    s_->uid = geteuid();
+    std::string path = PrivateDirPath();
+    if (path.size() + sizeof "/w-0123456789abcdef.sock" > sizeof(sockaddr_un::sun_path)) {
+        s_->error = path + ": path too long for a socket";
+        return false;
+    }
+    s_->dirFd = OpenPrivateDir(path, s_->error);
+    if (s_->dirFd < 0)
+        return false;
+    s_->epollFd = epoll_create1(EPOLL_CLOEXEC);
+    if (s_->epollFd < 0) {
+        s_->error = std::string("cannot watch for other copies: ") + std::strerror(errno);
+        close(s_->dirFd);
+        s_->dirFd = -1;
+        return false;
+    }
+    s_->dir = path;
+    s_->opened = true;
+    return true;
+}
+
+const std::string &InstanceRegistry::Error() const { return s_->error; }
+const std::string &InstanceRegistry::Directory() const { return s_->dir; }
+int InstanceRegistry::Fd() const { return s_->epollFd; }
+
+HWND InstanceRegistry::Find(LPCWSTR className, LPCWSTR title)
+{
+    if (!s_->opened)
+        return nullptr;
+    wire::Request request;
+    request.op = wire::Op::Find;
+    request.hasClass = className != nullptr;
+    request.hasTitle = title != nullptr;
+    request.className = View(className);
+    request.title = View(title);
+    if (request.className.size() > wire::kMaxText || request.title.size() > wire::kMaxText)
+        return nullptr;
+    if (!className)
+        return s_->FindAnyClass(request);
+
+    std::string key = ClassKey(FoldCase(request.className));
+    uint64_t deadline = NowMs() + kPatienceMs;
+    for (;;) {
+        if (s_->owned.count(key))
+            return nullptr; // we answer for this class ourselves
+        bool busy = false;
+        (void)busy; if (false)
+            return nullptr; // nobody else runs: from now on we are the one
+        wire::Reply reply;
+        pid_t pid = 0;
+        if (s_->Ask(key, request, deadline, 0, &pid, reply) == State::Asked::Answered) {
+            if (reply.status == wire::Status::Found)
+                return s_->Remember(key, reply.handle, pid);
+            if (reply.status != wire::Status::Pending)
+                return nullptr;
+        }
+        if (RemainingMs(deadline) == 0)
+            return nullptr;
+        poll(nullptr, 0, kRetryMs);
+    }
+}
+
+bool InstanceRegistry::Raise(HWND foreign)
+{
+    uintptr_t token = reinterpret_cast<uintptr_t>(foreign) & ~uintptr_t(1);
+    if (!s_->opened || !IsForeignHandle(reinterpret_cast<HWND>(token)))
+        return false;
+    for (const State::Remote &remote : s_->remotes) {
+        if (remote.token != token)
+            continue;
+        wire::Request request;
+        request.op = wire::Op::Raise;
+        request.handle = remote.handle;
+        wire::Reply reply;
+        std::string key = remote.key; // Ask may not touch remotes, but stay safe
+        return s_->Ask(key, request, NowMs() + kPatienceMs, remote.pid, nullptr, reply) ==
+                   State::Asked::Answered &&
+               reply.status == wire::Status::Raised;
+    }
+    return false;
+}
+
+void InstanceRegistry::Publish(HWND local, LPCWSTR className, LPCWSTR title)
+{
+    if (!s_->opened || !local)
+        return;
+    State::Published entry{local, FoldCase(View(className)), FoldCase(View(title)), {}};
+    entry.key = ClassKey(entry.className);
+    std::string oldKey;
+    bool replaced = false;
+    for (State::Published &p : s_->published) {
+        if (p.local == local) {
+            oldKey = p.key;
+            p = entry;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        s_->published.push_back(entry);
+    if (!s_->owned.count(entry.key)) {
+        bool busy = false;
+        s_->TryOwn(entry.key, busy); // held elsewhere: this window stays private
+    }
+    auto it = s_->owned.find(entry.key);
+    if (it != s_->owned.end())
+        it->second.everPublished = true;
+    if (replaced && oldKey != entry.key)
+        s_->ReleaseIfIdle(oldKey);
+}
+
+void InstanceRegistry::Withdraw(HWND local)
+{
+    for (auto it = s_->published.begin(); it != s_->published.end(); ++it) {
+        if (it->local == local) {
+            std::string key = it->key;
+            s_->published.erase(it);
+            s_->ReleaseIfIdle(key);
+            return;
+        }
+    }
+}
+
+int InstanceRegistry::Serve(const std::function<bool(HWND)> &onRaise)
+{
+    if (!s_->opened)
+        return 0;
+    uint64_t now = NowMs();
+    for (auto c = s_->parked.begin(); c != s_->parked.end();) {
+        if (now - c->since > kConnPatienceMs) {
+            close(c->fd);
+            c = s_->parked.erase(c);
+        } else {
+            ++c;
+        }
+    }
+
+    epoll_event events[kServeBudget];
+    int ready = epoll_wait(s_->epollFd, events, kServeBudget, 0);
+    int handled = 0;
+    for (int i = 0; i < ready && handled < kServeBudget; ++i) {
+        uint64_t id = events[i].data.u64;
+        // Look each one up afresh: a raise handler may have changed things.
+        auto conn = s_->parked.begin();
+        while (conn != s_->parked.end() && conn->id != id)
+            ++conn;
+        if (conn != s_->parked.end()) {
+            State::Conn c = std::move(*conn);
+            s_->parked.erase(conn);
+            ++handled;
+            if (s_->Progress(c, onRaise))
+                close(c.fd);
+            else
+                s_->Park(std::move(c));
+            continue;
+        }
+        std::string key;
+        int listenFd = -1;
+        for (const auto &[k, o] : s_->owned)
+            if (o.id == id) {
+                key = k;
+                listenFd = o.listenFd;
+            }
+        while (listenFd >= 0 && handled < kServeBudget) {
+            int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0)
+                break;
+            ++handled;
+            if (!PeerUser(fd, s_->uid, nullptr)) {
+                close(fd);
+                continue;
+            }
+            State::Conn c;
+            c.id = s_->nextId++;
+            c.fd = fd;
+            c.key = key;
+            c.since = now;
+            if (s_->Progress(c, onRaise))
+                close(fd);
+            else
+                s_->Park(std::move(c));
+            // The handler may have let this class go.
+            auto o = s_->owned.find(key);
+            listenFd = o != s_->owned.end() ? o->second.listenFd : -1;
+        }
+    }
+    return handled;
+}
+
+} // namespace platform

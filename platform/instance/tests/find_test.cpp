@@ -1,0 +1,146 @@
+// Finding and raising a copy that runs elsewhere, by class and title.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include <poll.h>
+
+#include "harness.h"
+
+using namespace instance_test;
+using platform::InstanceRegistry;
+using platform::IsForeignHandle;
+
+namespace {
+
+const HWND kMain = Local(0x1000);
+const HWND kOther = Local(0x2000);
+const HWND kAccented = Local(0x3000);
+
+class FindTest : public ::testing::Test {
+protected:
+    TempRuntimeDir dir;
+    ThreadCopy copy{{{kMain, u"cellora", u"Cellora 0.8"},
+                     {kOther, u"other", u"Other"},
+                     {kAccented, u"\u00e9t\u00e9", u"\u00dcn\u00efcode"}}};
+    InstanceRegistry registry;
+    void SetUp() override { ASSERT_TRUE(registry.Open()) << registry.Error(); }
+};
+
+struct Query {
+    const char16_t *className;
+    const char16_t *title;
+    HWND expected;    // the running copy's own window, or nullptr
+};
+
+TEST_F(FindTest, ClassAndTitleMustBothMatchIgnoringCase)
+{
+    const Query queries[] = {
+        {u"cellora", u"Cellora 0.8", kMain},
+        {u"CELLORA", u"cELLORA 0.8", kMain},
+        {u"cellora", nullptr, kMain},
+        {nullptr, u"other", kOther},
+        {u"\u00c9T\u00c9", u"\u00fcN\u00cfCODE", kAccented},
+        {u"cellora", u"Cellora 0.9", nullptr},
+        {u"cellora", u"", nullptr},
+        {u"cellora", u"Cellora 0.8 ", nullptr},
+        {u"other", u"Cellora 0.8", nullptr},
+        {nullptr, u"Cellora", nullptr},
+    };
+    for (const Query &q : queries) {
+        SCOPED_TRACE(testing::Message() << "query #" << (&q - queries));
+        HWND found = registry.Find(q.className, q.title);
+        if (!q.expected) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        // The token names the right window of the other copy.
+        size_t before = copy.Raised().size();
+        EXPECT_TRUE(registry.Raise(found));
+        std::vector<HWND> raised = copy.Raised();
+        ASSERT_EQ(raised.size(), before + 1);
+        EXPECT_EQ(raised.back(), q.expected);
+    }
+}
+
+TEST_F(FindTest, ForeignHandlesAreTaggedAndKeepBitZeroFree)
+{
+    HWND found = registry.Find(u"cellora", u"Cellora 0.8");
+    ASSERT_NE(found, nullptr);
+    uintptr_t value = reinterpret_cast<uintptr_t>(found);
+    EXPECT_EQ(value & 1, 0u);
+    EXPECT_TRUE(IsForeignHandle(found));
+    EXPECT_TRUE(IsForeignHandle(reinterpret_cast<HWND>(value | 1)));
+    int onStack = 0;
+    EXPECT_FALSE(IsForeignHandle(reinterpret_cast<HWND>(&onStack)));
+    EXPECT_FALSE(IsForeignHandle(kMain));
+    EXPECT_FALSE(IsForeignHandle(nullptr));
+
+    // SetForegroundWindow passes the handle with bit 0 set.
+    EXPECT_TRUE(registry.Raise(reinterpret_cast<HWND>(value | 1)));
+    EXPECT_EQ(copy.Raised(), std::vector<HWND>{kMain});
+    EXPECT_FALSE(registry.Raise(kMain));
+    EXPECT_FALSE(registry.Raise(reinterpret_cast<HWND>(value + 4)));
+}
+
+TEST_F(FindTest, WithdrawnWindowIsNotFoundAndTheClassIsFreeAgain)
+{
+    HWND found = registry.Find(u"cellora", u"Cellora 0.8");
+    ASSERT_NE(found, nullptr);
+    copy.Do([](InstanceRegistry &r) { r.Withdraw(kMain); });
+    EXPECT_FALSE(registry.Raise(found));
+    EXPECT_EQ(registry.Find(u"cellora", u"Cellora 0.8"), nullptr);
+    // The other class is still served by the other copy.
+    EXPECT_NE(registry.Find(u"other", u"Other"), nullptr);
+    EXPECT_TRUE(copy.Raised().empty());
+}
+
+TEST_F(FindTest, PublishingAgainChangesTheTitle)
+{
+    copy.Do([](InstanceRegistry &r) { r.Publish(kMain, u"cellora", u"Cellora 0.9"); });
+    EXPECT_EQ(registry.Find(u"cellora", u"Cellora 0.8"), nullptr);
+    EXPECT_NE(registry.Find(u"cellora", u"Cellora 0.9"), nullptr);
+}
+
+TEST(FindNothing, NothingRunningMeansNotFoundAndThisCopyAnswersFromNowOn)
+{
+    TempRuntimeDir dir;
+    InstanceRegistry first;
+    ASSERT_TRUE(first.Open()) << first.Error();
+    EXPECT_EQ(first.Find(u"cellora", u"Cellora 0.8"), nullptr);
+    first.Publish(kMain, u"cellora", u"Cellora 0.8");
+
+    // The second launch asks while the first one waits in its loop on Fd().
+    auto second = std::async(std::launch::async, [] {
+        InstanceRegistry registry;
+        if (!registry.Open())
+            return false;
+        HWND found = registry.Find(u"cellora", u"Cellora 0.8");
+        return found && registry.Raise(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(found) | 1));
+    });
+    std::vector<HWND> raised;
+    for (int i = 0; i < 200 && second.wait_for(std::chrono::seconds(0)) != std::future_status::ready; ++i) {
+        pollfd p{first.Fd(), POLLIN, 0};
+        if (poll(&p, 1, 50) > 0)
+            first.Serve([&](HWND local) {
+                raised.push_back(local);
+                return true;
+            });
+    }
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(second.get());
+    EXPECT_EQ(raised, std::vector<HWND>{kMain});
+}
+
+TEST(FindNothing, UnopenedRegistryFindsAndRaisesNothing)
+{
+    TempRuntimeDir dir;
+    ThreadCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
+    InstanceRegistry registry;
+    EXPECT_EQ(registry.Fd(), -1);
+    EXPECT_EQ(registry.Find(u"cellora", u"Cellora 0.8"), nullptr);
+    EXPECT_EQ(registry.Serve(nullptr), 0);
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+#include "harness.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "instance/fold.h"
+
+namespace instance_test {
+
+TempRuntimeDir::TempRuntimeDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "cellora-it-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    if (const char *old = std::getenv("XDG_RUNTIME_DIR")) {
+        saved_ = old;
+        hadSaved_ = true;
+    }
+    setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+}
+
+TempRuntimeDir::~TempRuntimeDir()
+{
+    if (hadSaved_)
+        setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void StartCopy(platform::InstanceRegistry &registry, const std::vector<Window> &windows)
+{
+    if (!registry.Open())
+        return;
+    for (const Window &w : windows) {
+        registry.Find(w.className.c_str(), w.title.c_str());
+        registry.Publish(w.local, w.className.c_str(), w.title.c_str());
+    }
+}
+
+void ServeUntil(platform::InstanceRegistry &registry, int stopFd,
+                const std::function<bool(HWND)> &onRaise)
+{
+    for (;;) {
+        pollfd fds[2] = {{registry.Fd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (fds[1].revents)
+            return;
+        if (fds[0].revents)
+            registry.Serve(onRaise);
+    }
+}
+
+ThreadCopy::ThreadCopy(std::vector<Window> windows)
+{
+    if (pipe2(wake_, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    std::promise<void> ready;
+    std::future<void> started = ready.get_future();
+    thread_ = std::thread([this, windows = std::move(windows), ready = std::move(ready)]() mutable {
+        platform::InstanceRegistry registry;
+        StartCopy(registry, windows);
+        ready.set_value();
+        auto onRaise = [this](HWND local) {
+            std::lock_guard lock(mutex_);
+            raised_.push_back(local);
+            return true;
+        };
+        for (;;) {
+            pollfd fds[2] = {{registry.Fd(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (fds[1].revents) {
+                char byte;
+                if (read(wake_[0], &byte, 1) != 1 || byte == 'q')
+                    return;
+                std::vector<std::function<void(platform::InstanceRegistry &)>> jobs;
+                {
+                    std::lock_guard lock(mutex_);
+                    jobs.swap(jobs_);
+                }
+                for (auto &job : jobs)
+                    job(registry);
+            }
+            if (fds[0].revents)
+                registry.Serve(onRaise);
+        }
+    });
+    started.wait();
+}
+
+ThreadCopy::~ThreadCopy()
+{
+    char quit = 'q';
+    if (write(wake_[1], &quit, 1) != 1)
+        std::abort();
+    thread_.join();
+    close(wake_[0]);
+    close(wake_[1]);
+}
+
+void ThreadCopy::Do(std::function<void(platform::InstanceRegistry &)> job)
+{
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back([&job, &done](platform::InstanceRegistry &r) {
+            job(r);
+            done.set_value();
+        });
+    }
+    char go = 'j';
+    if (write(wake_[1], &go, 1) != 1)
+        std::abort();
+    finished.wait();
+}
+
+std::vector<HWND> ThreadCopy::Raised()
+{
+    std::lock_guard lock(mutex_);
+    return raised_;
+}
+
+ChildCopy::ChildCopy(std::vector<Window> windows)
+{
+    int stop[2], raised[2], ready[2];
+    if (pipe2(stop, O_CLOEXEC) != 0 || pipe2(raised, O_CLOEXEC) != 0 || pipe2(ready, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        close(stop[1]);
+        close(raised[0]);
+        close(ready[0]);
+        platform::InstanceRegistry registry;
+        StartCopy(registry, windows);
+        close(ready[1]);
+        ServeUntil(registry, stop[0], [&](HWND local) {
+            uintptr_t value = reinterpret_cast<uintptr_t>(local);
+            return write(raised[1], &value, sizeof value) == sizeof value;
+        });
+        _exit(0);
+    }
+    close(stop[0]);
+    close(raised[1]);
+    close(ready[1]);
+    char byte;
+    while (read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(ready[0]);
+    stop_ = stop[1];
+    raised_ = raised[0];
+    fcntl(raised_, F_SETFL, O_NONBLOCK);
+}
+
+ChildCopy::~ChildCopy()
+{
+    if (pid_ > 0) {
+        close(stop_);
+        waitpid(pid_, nullptr, 0);
+    }
+    close(raised_);
+}
+
+void ChildCopy::Kill()
+{
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    close(stop_);
+    pid_ = -1;
+}
+
+std::vector<HWND> ChildCopy::Raised()
+{
+    std::vector<HWND> out;
+    uintptr_t value;
+    while (read(raised_, &value, sizeof value) == sizeof value)
+        out.push_back(reinterpret_cast<HWND>(value));
+    return out;
+}
+
+std::string SocketPath(const std::string &privateDir, const std::u16string &className)
+{
+    return privateDir + "/w-" + platform::ClassKey(platform::FoldCase(className)) + ".sock";
+}
+
+int ConnectRaw(const std::string &path)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+std::string ReadAll(int fd, int timeoutMs)
+{
+    std::string out;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0)
+            return out;
+        char buffer[256];
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return out;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+} // namespace instance_test

@@ -1,0 +1,201 @@
+// Peers that don't play by the rules: garbage, floods, another user.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "harness.h"
+#include "instance/wire.h"
+
+using namespace instance_test;
+using platform::InstanceRegistry;
+namespace wire = platform::wire;
+
+namespace {
+
+const HWND kMain = Local(0x1000);
+
+std::string Header(uint8_t op, uint8_t flags, uint16_t classUnits, uint16_t titleUnits)
+{
+    wire::Request request;
+    request.op = wire::Op::Find;
+    std::string bytes = wire::Encode(request);
+    bytes[4] = static_cast<char>(op);
+    bytes[5] = static_cast<char>(flags);
+    std::memcpy(&bytes[6], &classUnits, 2);
+    std::memcpy(&bytes[8], &titleUnits, 2);
+    return bytes;
+}
+
+std::string FindRequest(const std::u16string &className, const std::u16string &title)
+{
+    wire::Request request;
+    request.op = wire::Op::Find;
+    request.hasClass = request.hasTitle = true;
+    request.className = className;
+    request.title = title;
+    return wire::Encode(request);
+}
+
+class HostileTest : public ::testing::Test {
+protected:
+    TempRuntimeDir dir;
+    ThreadCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
+    std::string path = SocketPath(dir.PrivateDir(), u"cellora");
+
+    void ExpectStillAnswers()
+    {
+        InstanceRegistry registry;
+        ASSERT_TRUE(registry.Open());
+        HWND found = registry.Find(u"cellora", u"Cellora 0.8");
+        ASSERT_NE(found, nullptr);
+        EXPECT_TRUE(registry.Raise(found));
+    }
+};
+
+TEST_F(HostileTest, MalformedRequestsAreDroppedUnanswered)
+{
+    const struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"text", "FIND cellora Cellora 0.8\n"},
+        {"wrong magic", std::string(64, 'x')},
+        {"unknown op", Header(9, wire::kHasClass, 0, 0)},
+        {"unknown flag", Header(1, 0x80, 0, 0)},
+        {"class too long", Header(1, wire::kHasClass, wire::kMaxText + 1, 0)},
+        {"length without its flag", Header(1, 0, 3, 0)},
+        {"more than announced", FindRequest(u"cellora", u"Cellora 0.8") + "trailing"},
+        {"far too much", FindRequest(u"cellora", u"Cellora 0.8") + std::string(1 << 16, '\0')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int fd = ConnectRaw(path);
+        ASSERT_GE(fd, 0);
+        send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        EXPECT_EQ(ReadAll(fd, 5000), "");
+        close(fd);
+    }
+    ExpectStillAnswers();
+    EXPECT_EQ(copy.Raised().size(), 1u);
+}
+
+TEST_F(HostileTest, RaiseOfAWindowThatWasNeverPublishedIsRefused)
+{
+    wire::Request request;
+    request.op = wire::Op::Raise;
+    request.handle = 0x2000;
+    std::string bytes = wire::Encode(request);
+    int fd = ConnectRaw(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    wire::Reply reply;
+    ASSERT_TRUE(wire::Decode(ReadAll(fd, 5000), reply));
+    close(fd);
+    EXPECT_EQ(reply.status, wire::Status::Refused);
+    EXPECT_TRUE(copy.Raised().empty());
+}
+
+TEST_F(HostileTest, SilentAndHalfSentPeersDoNotHoldUpOthers)
+{
+    std::vector<int> held;
+    std::string half = FindRequest(u"cellora", u"Cellora 0.8").substr(0, 7);
+    for (int i = 0; i < 40; ++i) {
+        int fd = ConnectRaw(path);
+        if (fd < 0)
+            continue;
+        if (i % 2)
+            send(fd, half.data(), half.size(), MSG_NOSIGNAL);
+        held.push_back(fd);
+    }
+    EXPECT_FALSE(held.empty());
+    ExpectStillAnswers();
+    for (int fd : held)
+        close(fd);
+}
+
+TEST_F(HostileTest, AFloodOfConnectionsIsSurvived)
+{
+    std::string request = FindRequest(u"cellora", u"Cellora 0.8");
+    std::vector<int> flood;
+    for (int i = 0; i < 400; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL); // never read back
+        flood.push_back(fd);
+    }
+    ExpectStillAnswers();
+    for (int fd : flood)
+        close(fd);
+}
+
+// Root only: a child turns into nobody and tries the copy's socket.
+TEST(OtherUser, CanNeitherFindNorRaise)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user";
+    TempRuntimeDir dir;
+    ChildCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
+    std::string path = SocketPath(dir.PrivateDir(), u"cellora");
+    std::string find = FindRequest(u"cellora", u"Cellora 0.8");
+    wire::Request raise;
+    raise.op = wire::Op::Raise;
+    raise.handle = reinterpret_cast<uintptr_t>(kMain);
+    std::string raiseBytes = wire::Encode(raise);
+
+    // Exit codes: 0 as expected, else which step went wrong.
+    auto asNobody = [&](bool viaRegistry) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(10);
+            if (viaRegistry) {
+                InstanceRegistry registry;
+                if (registry.Open())
+                    _exit(11); // a folder of root's must not be taken for ours
+                _exit(registry.Find(u"cellora", u"Cellora 0.8") ? 12 : 0);
+            }
+            for (const std::string *bytes : {&find, &raiseBytes}) {
+                int fd = ConnectRaw(path);
+                if (fd < 0)
+                    _exit(13);
+                send(fd, bytes->data(), bytes->size(), MSG_NOSIGNAL);
+                if (!ReadAll(fd, 5000).empty())
+                    _exit(14); // it answered a stranger
+                close(fd);
+            }
+            _exit(0);
+        }
+        int status = -1;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+
+    EXPECT_EQ(asNobody(true), 0);
+    // The folder keeps strangers out; open it up so the copy itself has to
+    // turn the stranger away.
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(dir.PrivateDir().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+    EXPECT_EQ(asNobody(false), 0);
+    ASSERT_EQ(chmod(dir.PrivateDir().c_str(), 0700), 0);
+
+    EXPECT_TRUE(copy.Raised().empty());
+    InstanceRegistry owner;
+    ASSERT_TRUE(owner.Open()) << owner.Error();
+    EXPECT_NE(owner.Find(u"cellora", u"Cellora 0.8"), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// A copy's life: what a dead copy leaves behind, and launches that race.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "harness.h"
+
+using namespace instance_test;
+using platform::InstanceRegistry;
+
+namespace {
+
+const HWND kMain = Local(0x1000);
+
+TEST(Lifetime, CopyKilledOutrightLeavesNothingThatBlocks)
+{
+    TempRuntimeDir dir;
+    HWND oldToken;
+    {
+        ChildCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
+        InstanceRegistry asker;
+        ASSERT_TRUE(asker.Open());
+        oldToken = asker.Find(u"cellora", u"Cellora 0.8");
+        ASSERT_NE(oldToken, nullptr);
+        copy.Kill();
+        // Its socket file is still there: the next start must see through it.
+        EXPECT_TRUE(std::filesystem::exists(SocketPath(dir.PrivateDir(), u"cellora")));
+        EXPECT_FALSE(asker.Raise(oldToken));
+    }
+
+    InstanceRegistry next;
+    ASSERT_TRUE(next.Open());
+    EXPECT_EQ(next.Find(u"cellora", u"Cellora 0.8"), nullptr);
+    next.Publish(kMain, u"cellora", u"Cellora 0.8");
+    // ...and it now answers in its place.
+    pid_t asker = fork();
+    ASSERT_GE(asker, 0);
+    if (asker == 0) {
+        InstanceRegistry registry;
+        HWND found = registry.Open() ? registry.Find(u"cellora", u"Cellora 0.8") : nullptr;
+        _exit(found && registry.Raise(found) ? 0 : 1);
+    }
+    std::vector<HWND> raised;
+    int status = 0;
+    for (int i = 0; i < 200 && waitpid(asker, &status, WNOHANG) == 0; ++i) {
+        pollfd p{next.Fd(), POLLIN, 0};
+        if (poll(&p, 1, 50) > 0)
+            next.Serve([&](HWND local) {
+                raised.push_back(local);
+                return true;
+            });
+    }
+    if (waitpid(asker, &status, WNOHANG) == 0) {
+        kill(asker, SIGKILL);
+        waitpid(asker, &status, 0);
+        FAIL() << "the second launch hung";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(raised, std::vector<HWND>{kMain});
+}
+
+// The first launch has searched (and so answers for the class) but has no
+// window yet; a second launch that asks meanwhile waits for it.
+TEST(Lifetime, ACopyStillStartingIsWaitedFor)
+{
+    TempRuntimeDir dir;
+    InstanceRegistry first;
+    ASSERT_TRUE(first.Open());
+    ASSERT_EQ(first.Find(u"cellora", u"Cellora 0.8"), nullptr);
+
+    pid_t second = fork();
+    ASSERT_GE(second, 0);
+    if (second == 0) {
+        InstanceRegistry registry;
+        _exit(registry.Open() && registry.Find(u"cellora", u"Cellora 0.8") ? 0 : 1);
+    }
+    auto serve = [&] {
+        pollfd p{first.Fd(), POLLIN, 0};
+        return poll(&p, 1, 50) > 0 ? first.Serve(nullptr) : 0;
+    };
+    // Answer it at least once before the window exists...
+    int answered = 0;
+    for (int i = 0; i < 200 && !answered; ++i)
+        answered = serve();
+    EXPECT_GT(answered, 0);
+    first.Publish(kMain, u"cellora", u"Cellora 0.8");
+    // ...then it must still find the window.
+    int status = 0;
+    for (int i = 0; i < 200 && waitpid(second, &status, WNOHANG) == 0; ++i)
+        serve();
+    if (waitpid(second, &status, WNOHANG) == 0) {
+        kill(second, SIGKILL);
+        waitpid(second, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Launches that start at the same instant: each searches and, finding
+// nothing, publishes its window and serves.  Exactly one may be left.
+TEST(Lifetime, LaunchesAtTheSameInstantLeaveExactlyOneCopy)
+{
+    TempRuntimeDir dir;
+    constexpr int kLaunches = 6;
+    int go[2], results[2], stop[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(results), 0);
+    ASSERT_EQ(pipe(stop), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kLaunches; ++i) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(go[1]);
+            close(results[0]);
+            close(stop[1]);
+            InstanceRegistry registry;
+            if (!registry.Open())
+                _exit(2);
+            char byte;
+            while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            if (registry.Find(u"cellora", u"Cellora 0.8")) {
+                char found = 'F';
+                _exit(write(results[1], &found, 1) == 1 ? 0 : 3);
+            }
+            registry.Publish(Local(0x1000 + 16 * i), u"cellora", u"Cellora 0.8");
+            char owner = 'O';
+            if (write(results[1], &owner, 1) != 1)
+                _exit(3);
+            ServeUntil(registry, stop[0], [](HWND) { return true; });
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    close(go[0]);
+    close(results[1]);
+    close(stop[0]);
+    close(go[1]); // everyone starts now
+
+    std::string outcome;
+    while (outcome.size() < kLaunches) {
+        pollfd p{results[0], POLLIN, 0};
+        if (poll(&p, 1, 20000) <= 0)
+            break;
+        char byte;
+        if (read(results[0], &byte, 1) != 1)
+            break;
+        outcome += byte;
+    }
+    close(stop[1]);
+    for (pid_t pid : children) {
+        if (outcome.size() < kLaunches)
+            kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    close(results[0]);
+    ASSERT_EQ(outcome.size(), size_t(kLaunches)) << outcome;
+    EXPECT_EQ(std::count(outcome.begin(), outcome.end(), 'O'), 1) << outcome;
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+// The messages between copies on the per-user socket.  One request per
+// connection, one reply, then the answerer closes.  Integers are in the
+// machine's own byte order (both ends run on the same machine); text is
+// UTF-16 with its length in units.
+//
+//   request  magic u32 | op u8 | flags u8 | class length u16 |
+//            title length u16 | zero u16 | handle u64 | class | title
+//   reply    magic u32 | status u8 | zero u8 u8 u8 | handle u64
+#ifndef CELLORA_INSTANCE_WIRE_H
+#define CELLORA_INSTANCE_WIRE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform::wire {
+
+inline constexpr uint32_t kMagic = 0x31524c43;  // "CLR1"
+inline constexpr size_t kMaxText = 256;          // UTF-16 units, class or title
+inline constexpr size_t kHeaderSize = 20;
+inline constexpr size_t kMaxRequest = kHeaderSize + 2 * 2 * kMaxText;
+inline constexpr size_t kReplySize = 16;
+
+enum class Op : uint8_t { Find = 1, Raise = 2 };
+enum class Status : uint8_t { None = 0, Found = 1, Pending = 2, Raised = 3, Refused = 4 };
+
+inline constexpr uint8_t kHasClass = 1;
+inline constexpr uint8_t kHasTitle = 2;
+
+struct Request {
+    Op op = Op::Find;
+    bool hasClass = false;
+    bool hasTitle = false;
+    std::u16string className;
+    std::u16string title;
+    uint64_t handle = 0;   // Raise: the answerer's own handle value
+};
+
+struct Reply {
+    Status status = Status::None;
+    uint64_t handle = 0;   // Found: the answerer's own handle value
+};
+
+// Empty when a text is longer than kMaxText.
+std::string Encode(const Request &request);
+std::string Encode(const Reply &reply);
+
+enum class Parsed { Complete, NeedMore, Bad };
+// Bad for a wrong magic, op, flags or padding, a length over kMaxText, or
+// more bytes than the request announces.
+Parsed Decode(std::string_view bytes, Request &request);
+bool Decode(std::string_view bytes, Reply &reply);
+
+} // namespace platform::wire
+
+#endif

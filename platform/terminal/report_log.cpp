@@ -1,0 +1,62 @@
+#include "terminal/report_log.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "coredll/input.h"
+#include "coredll/window.h"
+
+namespace platform::terminal {
+
+namespace {
+
+bool WriteAll(int fd, const std::string &text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n > 0)
+            done += size_t(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ReportLog::ReportLog(int fd) : fd_(fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+        watchFd_ = fd;
+}
+
+bool ReportLog::Update(HWND top)
+{
+    if (gone_)
+        return false;
+    unsigned long change = ChangeCount();
+    if (seenAny_ && change == seenChange_)
+        return true;
+    seenAny_ = true;
+    seenChange_ = change;
+
+    HWND view = FindView(top);
+    if (!view || GetWindowTextLengthW(view) == 0)
+        return true;
+    std::string text = ViewTextForLog(top);
+    if (text == written_)
+        return true;
+    if (!WriteAll(fd_, text)) {
+        gone_ = true;
+        return false;
+    }
+    written_ = std::move(text);
+    return true;
+}
+
+} // namespace platform::terminal

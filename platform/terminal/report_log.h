@@ -1,0 +1,40 @@
+// The report as a text log, when standard output is not a terminal: each new
+// report is written once, as it stands after the refresh that wrote it.
+// Internal to the platform layer.
+#ifndef CELLORA_TERMINAL_REPORT_LOG_H
+#define CELLORA_TERMINAL_REPORT_LOG_H
+
+#include <string>
+
+#include "coredll/coredll.h"
+
+namespace platform::terminal {
+
+class ReportLog {
+public:
+    explicit ReportLog(int fd);
+
+    // Writes the report view of top when its text differs from the last one
+    // written.  False once the output has gone (the reader closed the pipe,
+    // or a write failed); nothing is written after that.
+    bool Update(HWND top);
+
+    // The descriptor to watch for the reader going away (a pipe or socket
+    // reports an error when its other end closes), or -1.
+    int WatchFd() const { return gone_ ? -1 : watchFd_; }
+    // The reader went away while we waited.
+    void ReaderGone() { gone_ = true; }
+    bool Gone() const { return gone_; }
+
+private:
+    int fd_;
+    int watchFd_ = -1;
+    bool gone_ = false;
+    unsigned long seenChange_ = 0;
+    bool seenAny_ = false;
+    std::string written_;
+};
+
+} // namespace platform::terminal
+
+#endif

@@ -1,0 +1,45 @@
+// The terminal as the handset's screen, drawn with ncurses: the foreground
+// window's title on the top row, its client area below, the soft-key bar on
+// the bottom row, and the message box over it while one is up.
+// Internal to the platform layer.
+#ifndef CELLORA_TERMINAL_SCREEN_H
+#define CELLORA_TERMINAL_SCREEN_H
+
+#include "coredll/coredll.h"
+
+typedef struct screen SCREEN;
+
+namespace platform::terminal {
+
+class Screen {
+public:
+    Screen() = default;
+    Screen(const Screen &) = delete;
+    Screen &operator=(const Screen &) = delete;
+    ~Screen();
+
+    // Takes over the terminal on standard output, with keys read from
+    // standard input.  False (and nothing changed) when the terminal type is
+    // one ncurses can't drive.
+    bool Open();
+    // Gives the terminal back exactly as it was found.
+    void Close();
+    bool IsOpen() const { return screen_ != nullptr; }
+
+    void Size(int &cols, int &rows) const;
+    // The terminal changed size: take up the new size.
+    void Resize(int cols, int rows);
+
+    // Draws the window whole; forceWhole repaints every cell, not just the
+    // changed ones (after a resize, or when something else drew over us).
+    void Draw(HWND top, bool forceWhole);
+    // Visible bell, or the audible one where the terminal has none.
+    void Flash();
+
+private:
+    SCREEN *screen_ = nullptr;
+};
+
+} // namespace platform::terminal
+
+#endif

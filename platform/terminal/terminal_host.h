@@ -1,0 +1,69 @@
+// The real machine as the handset: the monotonic clock, the kernel's power
+// supplies, the terminal as screen and keypad, the process's signals, and
+// the other copies of the program through the single-copy registry.
+// Internal to the platform layer.
+#ifndef CELLORA_TERMINAL_TERMINAL_HOST_H
+#define CELLORA_TERMINAL_TERMINAL_HOST_H
+
+#include <memory>
+
+#include "coredll/host.h"
+#include "terminal/report_log.h"
+#include "terminal/screen.h"
+
+namespace platform::terminal {
+
+class TerminalHost final : public Host {
+public:
+    TerminalHost();
+    ~TerminalHost() override;
+
+    // Takes the process's signals (SIGINT, SIGTERM and SIGHUP close the
+    // program, SIGWINCH resizes, SIGPIPE is ignored) and chooses between the
+    // screen (standard output is a terminal) and the log (it isn't).  The
+    // screen itself is taken only once there is something to show, so a copy
+    // that finds another running leaves the terminal untouched.
+    void Start();
+    // Gives the terminal back as it was found.
+    void Stop();
+
+    uint64_t NowMs() override;
+    void Wait(uint64_t deadlineMs) override;
+    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override;
+    void Idle() override;
+    void ScreenSize(int &cols, int &rows) override;
+    HWND FindForeignWindow(LPCWSTR className, LPCWSTR title) override;
+    BOOL RaiseForeignWindow(HWND hwnd) override;
+    void TopLevelCreated(HWND hwnd) override;
+    void TopLevelDestroyed(HWND hwnd) override;
+    void Raised(HWND hwnd) override;
+
+private:
+    bool OpenScreen();
+    // Draws the screen, or writes the log, for what changed.
+    void Present();
+    // Titles set since the windows were created, for other copies to find.
+    void Republish();
+    void ReadSignals();
+    void Resize();
+    void AskToClose();
+    void BringToFront(HWND hwnd);
+    bool TerminalSize(int &cols, int &rows) const;
+
+    int signalFd_ = -1;
+    bool wantScreen_ = false;   // standard output is a terminal
+    bool screenFailed_ = false; // ...but not one we can drive
+    bool readKeys_ = false;     // standard input is a terminal
+    Screen screen_;
+    ReportLog log_;
+    unsigned long drawnChange_ = 0;
+    bool drawn_ = false;
+    bool redrawWhole_ = false;
+    bool flash_ = false;
+    struct Registry;
+    std::unique_ptr<Registry> registry_;
+};
+
+} // namespace platform::terminal
+
+#endif

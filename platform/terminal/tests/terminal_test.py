@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""The real program on a terminal and with its output redirected.
+
+Usage: terminal_test.py CELLORA [unittest arguments, e.g. ScreenTest]
+
+The battery is a small power-supply folder made here; every run gets its own
+runtime folder, so a copy running elsewhere is never found, and the screen
+tests their own tmux server.
+"""
+
+import os
+import select
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+CELLORA = None
+WAIT_S = 15  # generous: the machine may be busy, and nothing here is timed
+
+FIRST_LINE = " battery level : 88%"
+TITLE = "Cellora 0.8"
+
+
+def make_world(root):
+    """A battery at 88% without its charger, and a private runtime folder."""
+    supplies = os.path.join(root, "power_supply")
+    files = {
+        "BAT0/type": "Battery\n",
+        "BAT0/capacity": "88\n",
+        "BAT0/status": "Discharging\n",
+        "AC/type": "Mains\n",
+        "AC/online": "0\n",
+    }
+    for name, text in files.items():
+        path = os.path.join(supplies, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+    runtime = os.path.join(root, "run")
+    os.mkdir(runtime, 0o700)
+    env = dict(os.environ)
+    env.pop("TMUX", None)
+    env.update(CELLORA_POWER_SUPPLY=supplies, XDG_RUNTIME_DIR=runtime,
+               LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    return env
+
+
+def read_until(stream, marker, timeout=WAIT_S):
+    data = b""
+    deadline = time.monotonic() + timeout
+    while marker not in data:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([stream], [], [], left)[0]:
+            break
+        chunk = os.read(stream.fileno(), 4096)
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+def wait_for(condition, timeout=WAIT_S):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(0.05)
+
+
+class ScreenTest(unittest.TestCase):
+    """cellora in a 40x16 tmux pane, started from a shell that records the
+    terminal's settings before and after and the exit code.  The shell is
+    bash: like an interactive shell it goes on when Ctrl-C ends its child
+    normally."""
+
+    COLS, ROWS = 40, 16
+
+    def setUp(self):
+        if not shutil.which("tmux"):
+            self.skipTest("tmux is not installed")
+        self.dir = tempfile.TemporaryDirectory(prefix="cellora-screen-")
+        self.addCleanup(self.dir.cleanup)
+        self.env = make_world(self.dir.name)
+        self.socket = "cellora-test-%d-%s" % (os.getpid(), self.id().rsplit(".", 1)[-1])
+        self.rc_file = os.path.join(self.dir.name, "rc")
+
+    def start(self, command):
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "t",
+                  "-x", str(self.COLS), "-y", str(self.ROWS), command)
+        self.addCleanup(self.tmux, "kill-server", check=False)
+
+    def start_from_shell(self):
+        root = self.dir.name
+        script = os.path.join(root, "run.sh")
+        with open(script, "w") as f:
+            f.write("stty -g > %s\n" % shlex.quote(os.path.join(root, "stty-before")))
+            f.write("echo before-cellora\n")
+            f.write("%s\n" % shlex.quote(CELLORA))
+            f.write("echo EXIT=$? > %s\n" % shlex.quote(self.rc_file))
+            f.write("stty -g > %s\n" % shlex.quote(os.path.join(root, "stty-after")))
+            f.write("echo after-cellora\n")
+            # The pane stays as the shell left it until the test ends.
+            f.write("exec sleep 600\n")
+        self.start("bash " + shlex.quote(script))
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-L", self.socket] + list(args), env=self.env,
+                              check=check, capture_output=True, text=True).stdout
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "t", check=False).split("\n")[:-1]
+
+    def wait_screen(self, condition, what):
+        if not wait_for(lambda: condition(self.screen())):
+            self.fail("%s; the screen shows:\n%s" % (what, "\n".join(self.screen())))
+
+    def view_text(self, rows):
+        """The text of the view's rows, without its scroll bar column."""
+        return [r[:self.COLS - 1].rstrip() for r in rows[1:-1]]
+
+    def wait_report(self):
+        self.wait_screen(lambda s: FIRST_LINE in self.view_text(s), "no first report")
+
+    def exit_code(self):
+        if not wait_for(lambda: os.path.exists(self.rc_file) and os.path.getsize(self.rc_file) > 0):
+            return "still running"
+        with open(self.rc_file) as f:
+            return f.read().strip()
+
+    def test_report_soft_keys_typing_and_close(self):
+        self.start_from_shell()
+        self.wait_report()
+        rows = self.screen()
+        self.assertEqual(len(rows), self.ROWS)
+        self.assertEqual(rows[0].rstrip(), TITLE)
+        view = self.view_text(rows)
+        self.assertEqual(view[0], FIRST_LINE)
+        self.assertIn(" time running: 0h:0m", view)
+        # The scroll bar's track runs down the view's last column.
+        self.assertTrue(all(r[self.COLS - 1:] == "\u2592" for r in rows[1:-1]), rows)
+        self.assertEqual(rows[-1].split(), ["Refresh"])
+
+        # Typing goes into the view; the Refresh soft key writes the report
+        # afresh, which wipes it.
+        self.tmux("send-keys", "-t", "t", "-l", "héllo")
+        self.wait_screen(lambda s: any(r.endswith("héllo") for r in self.view_text(s)), "typed text not shown")
+        self.tmux("send-keys", "-t", "t", "F1")
+        self.wait_screen(lambda s: not any("héllo" in r for r in s) and FIRST_LINE in self.view_text(s),
+                         "F1 did not refresh the report")
+
+        # Ctrl-C closes the program through its window: exit code 0, and the
+        # terminal as it was before.
+        self.tmux("send-keys", "-t", "t", "C-c")
+        self.assertEqual(self.exit_code(), "EXIT=0")
+        self.wait_screen(lambda s: "after-cellora" in s, "the shell did not go on")
+        rows = self.screen()
+        self.assertIn("before-cellora", rows)
+        self.assertFalse(any(TITLE in r or "Refresh" in r for r in rows), rows)
+        with open(os.path.join(self.dir.name, "stty-before")) as before, \
+                open(os.path.join(self.dir.name, "stty-after")) as after:
+            self.assertEqual(before.read(), after.read())
+
+    def test_second_copy_leaves_and_first_stays(self):
+        self.start_from_shell()
+        self.wait_report()
+        second = subprocess.run([CELLORA], env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=WAIT_S)
+        self.assertEqual(second.returncode, 0)
+        self.assertEqual(second.stdout, b"")
+        # The first copy is still there and still answers keys.
+        self.tmux("send-keys", "-t", "t", "-l", "still")
+        self.wait_screen(lambda s: any(r.endswith("still") for r in self.view_text(s)), "first copy gone")
+        self.tmux("send-keys", "-t", "t", "C-c")
+        self.assertEqual(self.exit_code(), "EXIT=0")
+
+    def test_resize_keeps_view_and_moves_soft_keys(self):
+        self.start_from_shell()
+        self.wait_report()
+        self.tmux("resize-window", "-t", "t", "-x", "60", "-y", "24")
+        self.wait_screen(lambda s: len(s) == 24 and s[-1].split() == ["Refresh"],
+                         "soft-key bar not on the new bottom row")
+        rows = self.screen()
+        self.assertEqual(rows[0].rstrip(), TITLE)
+        self.assertEqual(self.view_text(rows)[0], FIRST_LINE)
+        # The view keeps its first size: nothing drawn right of it.
+        self.assertTrue(all(r[self.COLS:].strip() == "" for r in rows[1:-1]), rows)
+        self.tmux("send-keys", "-t", "t", "C-c")
+        self.assertEqual(self.exit_code(), "EXIT=0")
+
+    def test_terminal_hang_up_ends_with_zero(self):
+        # The pane's terminal goes away under the program: it learns of it by
+        # SIGHUP, or, with SIGHUP ignored, by the hang-up on its input.  The
+        # starter outlives the hang-up to record the exit code.
+        starter = ("import signal, subprocess, sys\n"
+                   "signal.signal(signal.SIGHUP, signal.SIG_IGN)\n"
+                   "keep = signal.SIG_IGN if sys.argv[2] == 'ignored' else signal.SIG_DFL\n"
+                   "rc = subprocess.call([sys.argv[1]], preexec_fn=lambda: signal.signal(signal.SIGHUP, keep))\n"
+                   "open(sys.argv[3], 'w').write('EXIT=%d' % rc)\n")
+        for sighup in ("default", "ignored"):
+            with self.subTest(sighup=sighup):
+                if os.path.exists(self.rc_file):
+                    os.remove(self.rc_file)
+                self.start(" ".join(shlex.quote(a) for a in
+                                    [sys.executable, "-c", starter, CELLORA, sighup, self.rc_file]))
+                self.wait_report()
+                self.tmux("kill-server")
+                self.assertEqual(self.exit_code(), "EXIT=0")
+
+
+class LogTest(unittest.TestCase):
+    """cellora with its standard output not a terminal."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="cellora-log-")
+        self.addCleanup(self.dir.cleanup)
+
+    def start(self, name, **kwargs):
+        root = os.path.join(self.dir.name, name)
+        os.mkdir(root)
+        return subprocess.Popen([CELLORA], env=make_world(root), stdin=subprocess.DEVNULL, **kwargs)
+
+    def test_one_report_then_closes_on_signal(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                proc = self.start(sig.name, stdout=subprocess.PIPE)
+                try:
+                    out = read_until(proc.stdout, b"\n\n").decode()
+                    lines = out.split("\n")
+                    self.assertEqual(lines[0], FIRST_LINE)
+                    self.assertIn(" time running: 0h:0m", lines)
+                    self.assertTrue(out.endswith("\n\n") and not out.endswith("\n\n\n"), out)
+                    proc.send_signal(sig)
+                    self.assertEqual(proc.wait(timeout=WAIT_S), 0)
+                    self.assertEqual(proc.stdout.read(), b"", "more than one report")
+                finally:
+                    proc.kill()
+                    proc.wait()
+                    proc.stdout.close()
+
+    def test_reader_that_leaves_ends_the_program(self):
+        # cellora | head -n 3: the program notices that head has gone and
+        # closes, rather than dying of SIGPIPE at its next report.
+        proc = self.start("head", stdout=subprocess.PIPE)
+        try:
+            head = subprocess.run(["head", "-n", "3"], stdin=proc.stdout, capture_output=True,
+                                  timeout=WAIT_S)
+            proc.stdout.close()
+            self.assertEqual(head.stdout.decode().split("\n")[0], FIRST_LINE)
+            self.assertEqual(len(head.stdout.decode().split("\n")), 4)
+            self.assertEqual(proc.wait(timeout=WAIT_S), 0)
+        finally:
+            proc.kill()
+            proc.wait()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    CELLORA = os.path.abspath(sys.argv[1])
+    if not shutil.which("tmux") and sys.argv[2:] == ["ScreenTest"]:
+        print("tmux is not installed")
+        sys.exit(77)
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, from Debian's packages, when it
+# is missing.  Sourced by run.sh and test.sh; takes the package set to use.
+set -euo pipefail
+
+cellora_packages() {
+    local packages=(cmake ninja-build g++ pkg-config libncurses-dev
+                    binutils-mingw-w64-x86-64)
+    if [ "${1:-}" = test ]; then
+        packages+=(libgtest-dev libgmock-dev python3 tmux
+                   g++-mingw-w64-x86-64 wine wine64 xvfb xauth)
+    fi
+    printf '%s\n' "${packages[@]}"
+}
+
+cellora_install() {
+    local missing=()
+    local p
+    for p in $(cellora_packages "${1:-}"); do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages: ${missing[*]}" >&2
+        echo "Run this as root (or with sudo) once to install them." >&2
+        exit 1
+    fi
+    echo "Installing: ${missing[*]}" >&2
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The Wine side of the Windows checks, each on a display of its own:
+#   run.sh prefix PREFIX                                  makes the Wine prefix afresh
+#   run.sh crosscheck PREFIX WIN_PROBE LINUX_PROBE OUT    both builds, same readings, same output
+#   run.sh second_launch PREFIX CELLORA WINPROBE          one copy at a time, by class and title
+#   run.sh soft_keys PREFIX CELLORA WINPROBE              the bar's labels, F1 and F2
+#   run.sh screenshot PREFIX CELLORA WINPROBE PNG         a picture of the running program
+# Exits 77 (skipped) when Wine or Xvfb is missing.
+set -euo pipefail
+
+mode=$1
+prefix=$2
+shift 2
+
+for tool in wine wineserver Xvfb xvfb-run; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed" >&2
+        exit 77
+    fi
+done
+
+export WINEPREFIX=$prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset WINEARCH WINESERVER WINELOADER
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Runs one of the modes below under a fresh Xvfb; Wine's processes are all
+# gone before the display is.
+on_display() {
+    xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" bash "$0" "inner_$mode" "$prefix" "$@"
+}
+
+finish_wine() {
+    # A process still running at this point is a failure of its own test;
+    # it must not keep the display or the prefix busy.
+    if ! timeout 30 wineserver -w; then
+        wineserver -k || true
+        fail "Wine's processes did not end"
+    fi
+}
+
+make_prefix() {
+    rm -rf "$prefix"
+    mkdir -p "$(dirname "$prefix")"
+    wine wineboot -i >/dev/null 2>&1 || fail "wineboot could not make $prefix"
+    # Unmanaged windows: Wine places and frames them itself, without a
+    # window manager, exactly where the program asks.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
+        fail "could not set the X11 driver's Managed to N"
+    finish_wine
+}
+
+probe() {
+    wine "$winprobe" "$@"
+}
+
+case $mode in
+prefix)
+    on_display
+    ;;
+
+crosscheck | second_launch | soft_keys | screenshot)
+    # Run on its own, a check makes the prefix it needs.
+    if [ ! -f "$prefix/system.reg" ]; then
+        (mode=prefix && on_display)
+    fi
+    on_display "$@"
+    ;;
+
+inner_prefix)
+    make_prefix
+    ;;
+
+inner_crosscheck)
+    win_probe=$1 linux_probe=$2 out=$3
+    mkdir -p "$out"
+    wine "$win_probe" >"$out/crosscheck-windows.txt" || fail "the Windows probe failed"
+    finish_wine
+    "$linux_probe" >"$out/crosscheck-linux.txt" || fail "the Linux probe failed"
+    if ! diff -u "$out/crosscheck-windows.txt" "$out/crosscheck-linux.txt"; then
+        fail "our platform layer and Win32 disagree (- Win32 under Wine, + ours)"
+    fi
+    echo "same output: $(wc -l <"$out/crosscheck-linux.txt") lines"
+    ;;
+
+inner_second_launch)
+    cellora=$1 winprobe=$2
+
+    # A second copy finds the first by class and title and ends at once with 0.
+    wine "$cellora" &
+    first=$!
+    probe wait cellora "Cellora 0.8" || fail "the first copy shows no window"
+    status=0
+    timeout 30 wine "$cellora" || status=$?
+    [ "$status" -eq 0 ] || fail "the second copy ended with $status, not 0 at once"
+    kill -0 "$first" 2>/dev/null || fail "the first copy is gone"
+    probe wait cellora "Cellora 0.8" || fail "the first copy's window is gone"
+    probe close cellora "Cellora 0.8" || fail "could not close the first copy"
+    status=0
+    wait "$first" || status=$?
+    [ "$status" -eq 0 ] || fail "the first copy ended with $status on close"
+
+    # A window of the same class with another title is not a running copy.
+    wine "$winprobe" decoy cellora "Cellora 0.7" &
+    decoy=$!
+    probe wait cellora "Cellora 0.7" || fail "the decoy shows no window"
+    wine "$cellora" &
+    copy=$!
+    probe wait cellora "Cellora 0.8" || fail "the decoy was taken for a running copy"
+    kill -0 "$copy" 2>/dev/null || fail "the copy beside the decoy is gone"
+    probe close cellora "Cellora 0.8"
+    status=0
+    wait "$copy" || status=$?
+    [ "$status" -eq 0 ] || fail "the copy ended with $status on close"
+    probe close cellora "Cellora 0.7"
+    wait "$decoy" || true
+    finish_wine
+    echo "one copy at a time, by class and title"
+    ;;
+
+inner_soft_keys)
+    cellora=$1 winprobe=$2
+    wine "$cellora" &
+    app=$!
+    probe waitview cellora "Cellora 0.8" "time running: 0h:0m" || fail "no first report"
+
+    labels=$(probe keys cellora "Cellora 0.8") || fail "no soft-key bar"
+    [ "$labels" = $'[Refresh]\n[ ]' ] || fail "soft keys labelled $(printf %q "$labels")"
+
+    # F2 does nothing: what was typed before it is still there after it.
+    probe settext cellora "Cellora 0.8" "typed"
+    probe key cellora "Cellora 0.8" F2
+    probe type cellora "Cellora 0.8" "x"
+    probe waitview cellora "Cellora 0.8" "xtyped" || fail "F2 changed the view: $(probe view cellora 'Cellora 0.8')"
+
+    # F1 is Refresh: the report replaces the typing.
+    probe key cellora "Cellora 0.8" F1
+    probe waitview cellora "Cellora 0.8" "time running: 0h:0m" || fail "F1 wrote no report"
+    view=$(probe view cellora "Cellora 0.8")
+    case $view in *typed*) fail "F1 left the typing in the view" ;; esac
+
+    probe close cellora "Cellora 0.8"
+    status=0
+    wait "$app" || status=$?
+    [ "$status" -eq 0 ] || fail "the program ended with $status on close"
+    finish_wine
+    echo "soft keys: Refresh on F1, nothing on F2"
+    ;;
+
+inner_screenshot)
+    cellora=$1 winprobe=$2 png=$3
+    wine "$cellora" &
+    app=$!
+    probe waitview cellora "Cellora 0.8" "time running: 0h:0m" || fail "no first report"
+    geometry=$(probe rect cellora "Cellora 0.8")
+    sleep 1  # the last paint of the view and the bar
+    mkdir -p "$(dirname "$png")"
+    xwd -root -silent | convert xwd:- -crop "$geometry" +repage "$png"
+    probe close cellora "Cellora 0.8"
+    wait "$app" || true
+    finish_wine
+    echo "wrote $png ($geometry)"
+    ;;
+
+*)
+    fail "unknown mode $mode"
+    ;;
+esac
