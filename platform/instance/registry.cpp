@@ -431,7 +431,7 @@ HWND InstanceRegistry::Find(LPCWSTR className, LPCWSTR title)
         if (s_->owned.count(key))
             return nullptr; // we answer for this class ourselves
         bool busy = false;
-        (void)busy; if (false)
+        if (s_->TryOwn(key, busy) || !busy)
             return nullptr; // nobody else runs: from now on we are the one
         wire::Reply reply;
         pid_t pid = 0;

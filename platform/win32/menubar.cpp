@@ -48,8 +48,9 @@ void PlaceBar(const SoftKeyBar *bar)
     GetClientRect(bar->hwndParent, &rc);
     origin.y = rc.bottom;
     ClientToScreen(bar->hwndParent, &origin);
-    SetWindowPos(bar->hwndBar, NULL, origin.x, origin.y, rc.right, bar->height,
-                 SWP_NOZORDER | SWP_NOACTIVATE | (shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    // On top, above the parent it belongs to.
+    SetWindowPos(bar->hwndBar, HWND_TOP, origin.x, origin.y, rc.right, bar->height,
+                 SWP_NOACTIVATE | (shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
 }
 
 LRESULT CALLBACK BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

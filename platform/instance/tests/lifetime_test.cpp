@@ -86,17 +86,23 @@ TEST(Lifetime, ACopyStillStartingIsWaitedFor)
         pollfd p{first.Fd(), POLLIN, 0};
         return poll(&p, 1, 50) > 0 ? first.Serve(nullptr) : 0;
     };
-    // Answer it at least once before the window exists...
-    int answered = 0;
-    for (int i = 0; i < 200 && !answered; ++i)
-        answered = serve();
-    EXPECT_GT(answered, 0);
-    first.Publish(kMain, u"cellora", u"Cellora 0.8");
-    // ...then it must still find the window.
+    // Keep answering "still starting" until it has asked a few times: a
+    // launch that took that for "no copy" would be gone by then...
     int status = 0;
-    for (int i = 0; i < 200 && waitpid(second, &status, WNOHANG) == 0; ++i)
+    bool exited = false;
+    int answered = 0;
+    for (int i = 0; i < 400 && answered < 3 && !exited; ++i) {
+        answered += serve();
+        exited = waitpid(second, &status, WNOHANG) != 0;
+    }
+    EXPECT_FALSE(exited);
+    first.Publish(kMain, u"cellora", u"Cellora 0.8");
+    // ...and once the window exists it finds it.
+    for (int i = 0; i < 200 && !exited; ++i) {
         serve();
-    if (waitpid(second, &status, WNOHANG) == 0) {
+        exited = waitpid(second, &status, WNOHANG) != 0;
+    }
+    if (!exited) {
         kill(second, SIGKILL);
         waitpid(second, &status, 0);
     }
