@@ -174,7 +174,7 @@ struct InstanceRegistry::State {
         return true;
     }
 
-    void Release(const std::string &key)
+    void Release(std::string key) // by value: it may name the entry it erases
     {
         auto it = owned.find(key);
         if (it == owned.end())
