@@ -459,8 +459,7 @@ bool InstanceRegistry::Raise(HWND foreign)
         request.op = wire::Op::Raise;
         request.handle = remote.handle;
         wire::Reply reply;
-        std::string key = remote.key; // Ask may not touch remotes, but stay safe
-        return s_->Ask(key, request, NowMs() + kPatienceMs, remote.pid, nullptr, reply) ==
+        return s_->Ask(remote.key, request, NowMs() + kPatienceMs, remote.pid, nullptr, reply) ==
                    State::Asked::Answered &&
                reply.status == wire::Status::Raised;
     }

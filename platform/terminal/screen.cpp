@@ -29,7 +29,7 @@ bool IsControl(char32_t c)
     return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0);
 }
 
-// A horizontal span of cells that may be drawn on: [left, right).
+// The cells that may be drawn on: rows [top, bottom), columns [left, right).
 struct Clip {
     int top, bottom, left, right;
     bool Holds(int y, int x, int cells) const
@@ -293,6 +293,13 @@ bool Screen::Open()
     if (!screen_)
         return false;
     set_term(screen_);
+    // Without cursor addressing (a "dumb" terminal) there is no screen to
+    // draw on.
+    const char *cup = tigetstr(const_cast<char *>("cup"));
+    if (!cup || cup == reinterpret_cast<const char *>(-1)) {
+        Close();
+        return false;
+    }
     cbreak(); // not raw(): Ctrl-C stays a signal
     noecho();
     nonl();
