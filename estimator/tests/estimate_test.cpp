@@ -2,6 +2,8 @@
 // feed them.
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 #include "estimate.h"
 
 namespace {
@@ -76,12 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
              {{0, false, 60}, {5, false, 55}, {9, false, 55}},
              {9, 0, 60, 55, 5},
              {(9 + 1000) / 45, (9 + 1000) / 45 * 54 - 9 + 5, 99}}),
-    [](const testing::TestParamInfo<Case> &info) {
-        std::string name;
-        for (const char *p = info.param.name; *p; ++p)
-            name += std::isalnum((unsigned char)*p) ? *p : '_';
-        return name;
-    });
+    CaseName());
 
 // talkTimeLeft is level x 1.8 truncated, which for every level a
 // percentage can give equals level x 9 / 5 in integers.

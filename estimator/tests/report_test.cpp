@@ -2,6 +2,8 @@
 // for readings fed through a host of the test's own.
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 #include "coredll/host.h"
 #include "coredll/utf.h"
 #include "estimate.h"
@@ -135,12 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                    " battery level : 90%\r\n start level : 90%\r\n time running: 0h:0m\r\n"
                    " time left: 35h:50m\r\n talk time left: 2h:36m\r\n " + kNote},
         ReportCase{"103% before any report leaves the view empty", {{0, 0, 103}}, ""}),
-    [](const testing::TestParamInfo<ReportCase> &info) {
-        std::string name;
-        for (const char *p = info.param.name; *p; ++p)
-            name += std::isalnum((unsigned char)*p) ? *p : '_';
-        return name;
-    });
+    CaseName());
 
 TEST_F(ReportTest, AtFullLevelChangesNoStatistic)
 {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "coredll/input.h"
+#include "coredll/utf.h"
 
 namespace platform::terminal {
 
@@ -42,17 +43,6 @@ UINT Lookup(const KeyName *table, size_t count, int code)
 bool IsText(wint_t c)
 {
     return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
-}
-
-void AppendUtf16(std::u16string &out, char32_t c)
-{
-    if (c >= 0x10000) {
-        c -= 0x10000;
-        out += char16_t(0xD800 + (c >> 10));
-        out += char16_t(0xDC00 + (c & 0x3FF));
-    } else {
-        out += char16_t(c);
-    }
 }
 
 } // namespace
