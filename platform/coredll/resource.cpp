@@ -161,7 +161,7 @@ extern "C" HRSRC FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName
 
 extern "C" HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType)
 {
-    // Any language will do; the first compiled wins.
+    // Any language will do; the first in the compiled file wins.
     return FindResourceExW(hModule, lpType, lpName, 0);
 }
 
