@@ -15,6 +15,15 @@ bool ClassIs(const Window *w, std::u16string_view name);
 // The root owner of a top-level window (itself when unowned), or the
 // top-level window a child belongs to.
 Window *RootWindow(Window *w);
+bool IsDescendant(const Window *w, const Window *ancestor);
+
+// Classes: found by name, ignoring case; the built-in ones registered on
+// first use.
+WindowClass *FindClass(LPCWSTR name, HINSTANCE instance);
+bool ClassInUse(const WindowClass *cls);
+
+// A window going away takes the focus with it if it or a child has it.
+void ForgetFocusWithin(Window *w);
 
 // Activation: WM_ACTIVATE to the window losing it and the one gaining it.
 void Activate(Window *w);

@@ -16,54 +16,16 @@ namespace {
 constexpr LONG kTitleRows = 1;
 constexpr LONG kBarRows = 1;
 
-std::vector<std::unique_ptr<WindowClass>> s_classes;
 std::unordered_map<HWND, std::unique_ptr<Window>> s_windows;
 std::vector<Window *> s_topLevel;
 std::vector<std::unique_ptr<Window>> s_destroyed;
 uintptr_t s_nextHandle = 0x10000;
-ATOM s_nextAtom = 0xC000;
 unsigned long s_changes;
 int s_callDepth;
-bool s_systemClassesReady;
-HWND s_focus;
 
 char16_t Fold(char16_t c)
 {
     return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
-}
-
-void EnsureSystemClasses()
-{
-    if (s_systemClassesReady)
-        return;
-    s_systemClassesReady = true;
-    RegisterEditClass();
-}
-
-WindowClass *FindClass(LPCWSTR name, HINSTANCE instance)
-{
-    EnsureSystemClasses();
-    if (!name)
-        return nullptr;
-    for (auto &cls : s_classes) {
-        if (EqualNoCase(cls->name, name) && (cls->system || !instance || cls->instance == instance))
-            return cls.get();
-    }
-    // A class registered by another module of the process still serves.
-    for (auto &cls : s_classes) {
-        if (EqualNoCase(cls->name, name))
-            return cls.get();
-    }
-    return nullptr;
-}
-
-bool IsDescendant(const Window *w, const Window *ancestor)
-{
-    for (; w; w = w->parent) {
-        if (w == ancestor)
-            return true;
-    }
-    return false;
 }
 
 void FreeDestroyed()
@@ -86,8 +48,7 @@ void DestroyTree(Window *w)
 
     if (ActiveWindow() == w)
         Deactivate();
-    if (s_focus && FromHandle(s_focus) && IsDescendant(FromHandle(s_focus), w))
-        s_focus = nullptr;
+    ForgetFocusWithin(w);
 
     SendMessageW(w->handle, WM_DESTROY, 0, 0);
     std::vector<Window *> children = w->children;
@@ -125,6 +86,24 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b)
 bool ClassIs(const Window *w, std::u16string_view name)
 {
     return w && w->cls && EqualNoCase(w->cls->name, name);
+}
+
+bool IsDescendant(const Window *w, const Window *ancestor)
+{
+    for (; w; w = w->parent) {
+        if (w == ancestor)
+            return true;
+    }
+    return false;
+}
+
+bool ClassInUse(const WindowClass *cls)
+{
+    for (auto &w : s_windows) {
+        if (w.second->cls == cls)
+            return true;
+    }
+    return false;
 }
 
 Window *FromHandle(HWND hwnd)
@@ -177,19 +156,6 @@ unsigned long ChangeCount()
     return s_changes;
 }
 
-void RegisterSystemClass(const char16_t *name, WNDPROC proc)
-{
-    for (auto &cls : s_classes) {
-        if (cls->system && EqualNoCase(cls->name, name))
-            return;
-    }
-    auto cls = std::make_unique<WindowClass>();
-    cls->name = name;
-    cls->proc = proc;
-    cls->system = true;
-    s_classes.push_back(std::move(cls));
-}
-
 void EnterCall()
 {
     ++s_callDepth;
@@ -204,44 +170,6 @@ void LeaveCall()
 } // namespace platform
 
 using namespace platform;
-
-extern "C" ATOM RegisterClassW(const WNDCLASSW *lpWndClass)
-{
-    if (!lpWndClass || !lpWndClass->lpszClassName || !lpWndClass->lpfnWndProc) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    for (auto &cls : s_classes) {
-        if (!cls->system && cls->instance == lpWndClass->hInstance && EqualNoCase(cls->name, lpWndClass->lpszClassName)) {
-            SetLastError(ERROR_CLASS_ALREADY_EXISTS);
-            return 0;
-        }
-    }
-    auto cls = std::make_unique<WindowClass>();
-    cls->name = lpWndClass->lpszClassName;
-    cls->style = lpWndClass->style;
-    cls->proc = lpWndClass->lpfnWndProc;
-    cls->instance = lpWndClass->hInstance;
-    cls->background = lpWndClass->hbrBackground;
-    s_classes.push_back(std::move(cls));
-    return s_nextAtom++;
-}
-
-extern "C" BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance)
-{
-    for (auto it = s_classes.begin(); it != s_classes.end(); ++it) {
-        if (!(*it)->system && (*it)->instance == hInstance && lpClassName && EqualNoCase((*it)->name, lpClassName)) {
-            for (auto &w : s_windows) {
-                if (w.second->cls == it->get())
-                    return FALSE; // still in use
-            }
-            s_classes.erase(it);
-            return TRUE;
-        }
-    }
-    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-    return FALSE;
-}
 
 extern "C" HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
                                 DWORD dwStyle, int x, int y, int nWidth, int nHeight,
@@ -427,149 +355,3 @@ extern "C" BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOO
     return TRUE;
 }
 
-extern "C" BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString)
-{
-    if (!FromHandle(hWnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    return SendMessageW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString)) != 0;
-}
-
-extern "C" int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount)
-{
-    if (!FromHandle(hWnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        if (lpString && nMaxCount > 0)
-            lpString[0] = 0;
-        return 0;
-    }
-    return int(SendMessageW(hWnd, WM_GETTEXT, WPARAM(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
-}
-
-extern "C" int GetWindowTextLengthW(HWND hWnd)
-{
-    if (!FromHandle(hWnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    return int(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0));
-}
-
-extern "C" HWND SetFocus(HWND hWnd)
-{
-    HWND previous = s_focus;
-    if (hWnd && !IsWindow(hWnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    if (hWnd == s_focus)
-        return previous;
-    s_focus = hWnd;
-    if (previous && IsWindow(previous))
-        SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
-    if (hWnd && s_focus == hWnd)
-        SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
-    MarkChanged();
-    return previous;
-}
-
-extern "C" HWND GetFocus(void)
-{
-    return IsWindow(s_focus) ? s_focus : nullptr;
-}
-
-extern "C" HWND GetActiveWindow(void)
-{
-    Window *w = ActiveWindow();
-    return w ? w->handle : nullptr;
-}
-
-extern "C" HWND GetForegroundWindow(void)
-{
-    return GetActiveWindow();
-}
-
-extern "C" BOOL SetForegroundWindow(HWND hWnd)
-{
-    // The low bit asks for the window's owned windows to come forward too;
-    // they are drawn over their owner, so bringing the owner is enough.
-    HWND plain = reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(hWnd) & ~UINT_PTR(1));
-    Window *w = FromHandle(plain);
-    if (!w)
-        return CurrentHost().RaiseForeignWindow(plain);
-    Window *root = RootWindow(w);
-    Window *target = root;
-    if (reinterpret_cast<UINT_PTR>(hWnd) & 1) {
-        for (Window *t : s_topLevel) {
-            if (t->owner == root && !t->destroying)
-                target = t; // the newest owned window, a message box say
-        }
-    }
-    if (ActiveWindow() != target)
-        Activate(target);
-    CurrentHost().Raised(root->handle);
-    MarkChanged();
-    return TRUE;
-}
-
-extern "C" HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
-{
-    for (Window *w : s_topLevel) {
-        if (w->destroying)
-            continue;
-        if (lpClassName && !EqualNoCase(w->cls->name, lpClassName))
-            continue;
-        if (lpWindowName && !EqualNoCase(w->text, lpWindowName))
-            continue;
-        return w->handle;
-    }
-    return CurrentHost().FindForeignWindow(lpClassName, lpWindowName);
-}
-
-extern "C" LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
-    Window *w = FromHandle(hWnd);
-    if (!w)
-        return 0;
-    switch (Msg) {
-    case WM_SETTEXT: {
-        LPCWSTR text = reinterpret_cast<LPCWSTR>(lParam);
-        w->text = text ? text : u"";
-        MarkChanged();
-        return TRUE;
-    }
-    case WM_GETTEXT: {
-        LPWSTR out = reinterpret_cast<LPWSTR>(lParam);
-        if (!out || wParam == 0)
-            return 0;
-        size_t n = std::min<size_t>(w->text.size(), size_t(wParam) - 1);
-        std::copy_n(w->text.data(), n, out);
-        out[n] = 0;
-        return LRESULT(n);
-    }
-    case WM_GETTEXTLENGTH:
-        return LRESULT(w->text.size());
-    case WM_ACTIVATE: {
-        // An activated window takes the focus unless one of its own
-        // windows already has it.
-        Window *focus = FromHandle(s_focus);
-        if (LOWORD(wParam) != WA_INACTIVE && !(focus && IsDescendant(focus, w)))
-            SetFocus(hWnd);
-        return 0;
-    }
-    case WM_CLOSE:
-        DestroyWindow(hWnd);
-        return 0;
-    }
-    return 0;
-}
-
-extern "C" HGDIOBJ GetStockObject(int fnObject)
-{
-    // Colours are the display's business; the handles only have to exist.
-    static char s_stock[18];
-    if (fnObject < 0 || fnObject >= int(sizeof(s_stock)))
-        return nullptr;
-    return &s_stock[fnObject];
-}
