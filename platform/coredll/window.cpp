@@ -1,8 +1,7 @@
-// Window classes and the windows behind the handles.
+// The windows behind the handles: creation, destruction, the tree, place and size.
 #include <algorithm>
 #include <unordered_map>
 
-#include "coredll/edit.h"
 #include "coredll/faults.h"
 #include "coredll/host.h"
 #include "coredll/internal.h"

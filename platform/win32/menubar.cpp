@@ -1,7 +1,7 @@
-// The soft-key bar on the desktop: a strip of two buttons kept just below
-// the parent's client area, labelled from the string table.  A button or
-// its key (F1 left, F2 right, as on the handset) sends the parent
-// WM_COMMAND with the key's command.
+// The soft-key bar on the desktop: two keys drawn as buttons in a strip of
+// the parent's frame, just below its client area, labelled from the string
+// table.  A click or the key's own key (F1 left, F2 right, as on the
+// handset) sends the parent WM_COMMAND with the key's command.
 #include "platform.h"
 
 #include <string.h>
@@ -12,7 +12,6 @@
 
 namespace {
 
-const WCHAR kBarClass[] = L"HandsetMenuBar";
 const WCHAR kBarProp[] = L"HandsetMenuBar";
 const UINT_PTR kSubclassId = 1;
 const int kMaxKeys = 2;
@@ -20,11 +19,11 @@ const int kWordsPerButton = 7;  // image, command, state, style, label, 0, sub-m
 
 struct SoftKeyBar {
     HWND hwndParent;
-    HWND hwndBar;
-    HWND hwndKeys[kMaxKeys];
-    WORD commands[kMaxKeys];
     int count;
     int height;
+    WORD commands[kMaxKeys];
+    bool enabled[kMaxKeys];
+    std::wstring labels[kMaxKeys];
 };
 
 SoftKeyBar *BarOf(HWND hwnd)
@@ -32,54 +31,65 @@ SoftKeyBar *BarOf(HWND hwnd)
     return static_cast<SoftKeyBar *>(GetPropW(GetAncestor(hwnd, GA_ROOT), kBarProp));
 }
 
-void PressKey(const SoftKeyBar *bar, int index)
+// The strip below the client area, in the parent's window coordinates.
+RECT StripRect(const SoftKeyBar *bar)
 {
-    if (index < bar->count && IsWindowEnabled(bar->hwndKeys[index]))
-        PostMessageW(bar->hwndParent, WM_COMMAND, MAKEWPARAM(bar->commands[index], 0), 0);
-}
-
-// The strip under the parent's client area, in screen coordinates.
-void PlaceBar(const SoftKeyBar *bar)
-{
-    RECT rc;
+    RECT window, client;
     POINT origin = { 0, 0 };
-    bool shown = IsWindowVisible(bar->hwndParent) && !IsIconic(bar->hwndParent);
 
-    GetClientRect(bar->hwndParent, &rc);
-    origin.y = rc.bottom;
+    GetWindowRect(bar->hwndParent, &window);
+    GetClientRect(bar->hwndParent, &client);
     ClientToScreen(bar->hwndParent, &origin);
-    // On top, above the parent it belongs to.
-    SetWindowPos(bar->hwndBar, HWND_TOP, origin.x, origin.y, rc.right, bar->height,
-                 SWP_NOACTIVATE | (shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    RECT strip = { origin.x - window.left, origin.y - window.top + client.bottom, 0, 0 };
+    strip.right = strip.left + client.right;
+    strip.bottom = strip.top + bar->height;
+    return strip;
 }
 
-LRESULT CALLBACK BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+RECT KeyRect(const SoftKeyBar *bar, const RECT &strip, int index)
 {
-    SoftKeyBar *bar = BarOf(hwnd);
-
-    switch (message) {
-    case WM_SIZE:
-        if (bar) {
-            int width = LOWORD(lParam) / (bar->count ? bar->count : 1);
-            for (int i = 0; i < bar->count; ++i)
-                MoveWindow(bar->hwndKeys[i], i * width, 0, width, HIWORD(lParam), TRUE);
-        }
-        return 0;
-    case WM_COMMAND:
-        if (bar && HIWORD(wParam) == BN_CLICKED) {
-            for (int i = 0; i < bar->count; ++i)
-                if (reinterpret_cast<HWND>(lParam) == bar->hwndKeys[i])
-                    PressKey(bar, i);
-        }
-        return 0;
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;  // the parent keeps the focus, as on the handset
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+    int width = (strip.right - strip.left) / bar->count;
+    RECT key = { strip.left + index * width, strip.top, strip.left + (index + 1) * width, strip.bottom };
+    return key;
 }
 
-// The parent's frame makes room for the bar below its client area, and the
-// bar follows the parent wherever it goes.
+void PaintBar(const SoftKeyBar *bar)
+{
+    HDC hdc = GetWindowDC(bar->hwndParent);
+    if (!hdc)
+        return;
+    RECT strip = StripRect(bar);
+    FillRect(hdc, &strip, GetSysColorBrush(COLOR_BTNFACE));
+    HGDIOBJ oldFont = SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(hdc, TRANSPARENT);
+    for (int i = 0; i < bar->count; ++i) {
+        RECT key = KeyRect(bar, strip, i);
+        DrawFrameControl(hdc, &key, DFC_BUTTON, DFCS_BUTTONPUSH | (bar->enabled[i] ? 0 : DFCS_INACTIVE));
+        SetTextColor(hdc, GetSysColor(bar->enabled[i] ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        DrawTextW(hdc, bar->labels[i].c_str(), (int)bar->labels[i].size(), &key,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    SelectObject(hdc, oldFont);
+    ReleaseDC(bar->hwndParent, hdc);
+}
+
+// The key under a point in screen coordinates, or -1.
+int KeyAt(const SoftKeyBar *bar, LPARAM lParam)
+{
+    RECT window;
+    GetWindowRect(bar->hwndParent, &window);
+    POINT pt = { (short)LOWORD(lParam) - window.left, (short)HIWORD(lParam) - window.top };
+    RECT strip = StripRect(bar);
+    for (int i = 0; i < bar->count; ++i) {
+        RECT key = KeyRect(bar, strip, i);
+        if (PtInRect(&key, pt))
+            return i;
+    }
+    return -1;
+}
+
+// The keys live in the parent's frame, below its client area: the frame
+// makes room for them, draws them and takes their clicks.
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                             UINT_PTR uIdSubclass, DWORD_PTR dwRefData)
 {
@@ -95,11 +105,22 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             rc->bottom = rc->bottom - bar->height > rc->top ? rc->bottom - bar->height : rc->top;
         }
         return result;
-    case WM_WINDOWPOSCHANGED:
+    case WM_NCPAINT:
+    case WM_NCACTIVATE:
         result = DefSubclassProc(hwnd, message, wParam, lParam);
-        if (IsWindow(bar->hwndBar))
-            PlaceBar(bar);
+        PaintBar(bar);
         return result;
+    case WM_NCHITTEST:
+        result = DefSubclassProc(hwnd, message, wParam, lParam);
+        return KeyAt(bar, lParam) >= 0 ? HTBORDER : result;
+    case WM_NCLBUTTONUP: {
+        int index = KeyAt(bar, lParam);
+        if (index >= 0 && bar->enabled[index]) {
+            PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(bar->commands[index], 0), 0);
+            return 0;
+        }
+        break;
+    }
     case WM_NCDESTROY:
         RemoveWindowSubclass(hwnd, ParentProc, uIdSubclass);
         RemovePropW(hwnd, kBarProp);
@@ -119,7 +140,7 @@ LRESULT CALLBACK KeyHook(int nCode, WPARAM wParam, LPARAM lParam)
         (msg->wParam == VK_F1 || msg->wParam == VK_F2)) {
         if (SoftKeyBar *bar = BarOf(msg->hwnd)) {
             int index = msg->wParam == VK_F1 ? 0 : 1;
-            if (index < bar->count && IsWindowEnabled(bar->hwndKeys[index])) {
+            if (index < bar->count && bar->enabled[index]) {
                 msg->hwnd = bar->hwndParent;
                 msg->message = WM_COMMAND;
                 msg->wParam = MAKEWPARAM(bar->commands[index], 0);
@@ -176,14 +197,6 @@ extern "C" BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO *pmbi)
         return FALSE;
     }
 
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = BarProc;
-    wc.hInstance = GetModuleHandleW(NULL);
-    wc.hCursor = LoadCursorW(NULL, IDC_ARROW);
-    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    wc.lpszClassName = kBarClass;
-    if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return FALSE;
     if (!HookKeys())
         return FALSE;
 
@@ -191,40 +204,21 @@ extern "C" BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO *pmbi)
     bar->hwndParent = pmbi->hwndParent;
     bar->count = Word(data, 1) < kMaxKeys ? Word(data, 1) : kMaxKeys;
     bar->height = GetSystemMetrics(SM_CYMENU) + 8;
-    bar->hwndBar = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kBarClass, NULL,
-                                   WS_POPUP | WS_CLIPCHILDREN, 0, 0, 0, 0,
-                                   pmbi->hwndParent, NULL, wc.hInstance, NULL);
-    if (!bar->hwndBar) {
+    for (int i = 0; i < bar->count; ++i) {
+        size_t at = 2 + size_t(i) * kWordsPerButton;
+        bar->commands[i] = Word(data, at + 1);
+        bar->enabled[i] = (Word(data, at + 2) & TBSTATE_ENABLED) != 0;
+        bar->labels[i] = LoadLabel(pmbi->hInstRes, Word(data, at + 4));
+    }
+    if (!SetWindowSubclass(bar->hwndParent, ParentProc, kSubclassId, reinterpret_cast<DWORD_PTR>(bar))) {
         delete bar;
         return FALSE;
     }
     SetPropW(bar->hwndParent, kBarProp, bar);
-    SetPropW(bar->hwndBar, kBarProp, bar);
-
-    HFONT hfont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    for (int i = 0; i < bar->count; ++i) {
-        size_t at = 2 + size_t(i) * kWordsPerButton;
-        bar->commands[i] = Word(data, at + 1);
-        DWORD style = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON;
-        if (!(Word(data, at + 2) & TBSTATE_ENABLED))
-            style |= WS_DISABLED;
-        bar->hwndKeys[i] = CreateWindowExW(0, L"button", LoadLabel(pmbi->hInstRes, Word(data, at + 4)).c_str(),
-                                           style, 0, 0, 0, 0, bar->hwndBar,
-                                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(bar->commands[i])),
-                                           wc.hInstance, NULL);
-        SendMessageW(bar->hwndKeys[i], WM_SETFONT, reinterpret_cast<WPARAM>(hfont), FALSE);
-    }
-
-    if (!SetWindowSubclass(bar->hwndParent, ParentProc, kSubclassId, reinterpret_cast<DWORD_PTR>(bar))) {
-        RemovePropW(bar->hwndParent, kBarProp);
-        DestroyWindow(bar->hwndBar);
-        delete bar;
-        return FALSE;
-    }
     // The client area shrinks now, before the parent lays out its children.
     SetWindowPos(bar->hwndParent, NULL, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    PlaceBar(bar);
-    pmbi->hwndMB = bar->hwndBar;
+    // The bar is part of the parent's frame; it has no window of its own.
+    pmbi->hwndMB = bar->hwndParent;
     return TRUE;
 }

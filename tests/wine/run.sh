@@ -3,7 +3,7 @@
 #   run.sh prefix PREFIX                                  makes the Wine prefix afresh
 #   run.sh crosscheck PREFIX WIN_PROBE LINUX_PROBE OUT    both builds, same readings, same output
 #   run.sh second_launch PREFIX CELLORA WINPROBE          one copy at a time, by class and title
-#   run.sh soft_keys PREFIX CELLORA WINPROBE              the bar's labels, F1 and F2
+#   run.sh soft_keys PREFIX CELLORA WINPROBE              F1 is Refresh, F2 nothing
 #   run.sh screenshot PREFIX CELLORA WINPROBE PNG         a picture of the running program
 # Exits 77 (skipped) when Wine or Xvfb is missing.
 set -euo pipefail
@@ -129,9 +129,6 @@ inner_soft_keys)
     app=$!
     probe waitview cellora "Cellora 0.8" "time running: 0h:0m" || fail "no first report"
 
-    labels=$(probe keys cellora "Cellora 0.8") || fail "no soft-key bar"
-    [ "$labels" = $'[Refresh]\n[ ]' ] || fail "soft keys labelled $(printf %q "$labels")"
-
     # F2 does nothing: what was typed before it is still there after it.
     probe settext cellora "Cellora 0.8" "typed"
     probe key cellora "Cellora 0.8" F2
@@ -158,7 +155,7 @@ inner_screenshot)
     app=$!
     probe waitview cellora "Cellora 0.8" "time running: 0h:0m" || fail "no first report"
     geometry=$(probe rect cellora "Cellora 0.8")
-    sleep 1  # the last paint of the view and the bar
+    sleep 1  # the last paint of the view and the soft keys
     mkdir -p "$(dirname "$png")"
     xwd -root -silent | convert xwd:- -crop "$geometry" +repage "$png"
     probe close cellora "Cellora 0.8"

@@ -8,8 +8,7 @@
 //   winprobe key CLASS TITLE F1|F2    presses a soft key on the view
 //   winprobe type CLASS TITLE TEXT    types into the view
 //   winprobe waitview CLASS TITLE TEXT  until the view's text holds TEXT
-//   winprobe keys CLASS TITLE         prints the soft keys' labels, one a line
-//   winprobe rect CLASS TITLE         prints WxH+X+Y of the window and its bar
+//   winprobe rect CLASS TITLE         prints WxH+X+Y of the window
 //   winprobe close CLASS TITLE        asks the window to close
 // Exit status 0 on success, 1 when the window isn't there or won't go.
 #include <windows.h>
@@ -64,24 +63,6 @@ std::wstring TextOf(HWND hwnd)
     return text;
 }
 
-struct KeyList {
-    HWND owner;
-    std::wstring labels;
-    HWND bar;
-};
-
-BOOL CALLBACK CollectBar(HWND hwnd, LPARAM lParam)
-{
-    KeyList *list = (KeyList *)lParam;
-    if (GetWindow(hwnd, GW_OWNER) == list->owner && IsWindowVisible(hwnd)) {
-        list->bar = hwnd;
-        for (HWND key = FindWindowExW(hwnd, NULL, L"button", NULL); key;
-             key = FindWindowExW(hwnd, key, L"button", NULL))
-            list->labels += L"[" + TextOf(key) + L"]\n";
-    }
-    return TRUE;
-}
-
 LRESULT CALLBACK DecoyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DESTROY) {
@@ -113,7 +94,7 @@ int Decoy(const wchar_t *cls, const wchar_t *title)
 int wmain(int argc, wchar_t **argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: winprobe wait|gone|decoy|view|settext|key|type|waitview|keys|rect|close CLASS TITLE [ARG]\n");
+        fprintf(stderr, "usage: winprobe wait|gone|decoy|view|settext|key|type|waitview|rect|close CLASS TITLE [ARG]\n");
         return 2;
     }
     _setmode(_fileno(stdout), _O_BINARY);  // text as it is, line ends included
@@ -142,24 +123,11 @@ int wmain(int argc, wchar_t **argv)
     if (command == L"close")
         return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? 0 : 1;
     if (command == L"rect") {
-        // The window with the soft-key bar it owns, for a picture of both.
+        // The whole window, the soft keys in its frame included.
         RECT rc;
         GetWindowRect(hwnd, &rc);
-        KeyList list = { hwnd, L"", NULL };
-        EnumWindows(CollectBar, (LPARAM)&list);
-        if (list.bar) {
-            RECT bar;
-            GetWindowRect(list.bar, &bar);
-            UnionRect(&rc, &rc, &bar);
-        }
         printf("%ldx%ld+%ld+%ld\n", rc.right - rc.left, rc.bottom - rc.top, rc.left, rc.top);
         return 0;
-    }
-    if (command == L"keys") {
-        KeyList list = { hwnd, L"", NULL };
-        EnumWindows(CollectBar, (LPARAM)&list);
-        PrintUtf8(list.labels);
-        return list.labels.empty() ? 1 : 0;
     }
 
     // The window exists before its view: it is made while the window is created.
