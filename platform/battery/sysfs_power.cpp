@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -70,23 +71,16 @@ public:
         int fd = openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             return;
-        size_t total = 0;
-        bool failed = false;
-        while (total < sizeof(buffer_)) {
-            ssize_t n = read(fd, buffer_ + total, sizeof(buffer_) - total);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                failed = true;
-                break;
-            }
-            if (n == 0)
-                break;
-            total += static_cast<size_t>(n);
-        }
+        // The class hands over a whole value in one read; a file that fills
+        // the buffer is longer than any value of ours.
+        ssize_t n;
+        do
+            n = read(fd, buffer_, sizeof(buffer_));
+        while (n < 0 && errno == EINTR);
         close(fd);
-        if (failed || total == sizeof(buffer_))
+        if (n < 0 || static_cast<size_t>(n) == sizeof(buffer_))
             return;
+        size_t total = static_cast<size_t>(n);
         size_t begin = 0;
         while (begin < total && IsSpace(buffer_[begin]))
             ++begin;
@@ -197,21 +191,22 @@ struct Tally {
     int chargersOffline = 0;
     int chargersUnknown = 0;
 
-    int batteries = 0;
+    // The system batteries' folders, kept open so that what only some
+    // readings need (stored energy, capacity_level, the time left) is read
+    // only when it is needed.
+    std::vector<int> batteryFds;
     bool anyDischarging = false;
     bool anyOnCharger = false;  // Charging, Full or Not charging
     bool anyCharging = false;
 
     bool allCapacity = true;
     uint64_t capacitySum = 0;
-    StoredSum energy;
-    StoredSum charge;
 
-    bool levelsAgree = true;
-    int levelFlags = -1;
-
-    bool haveTimeToEmpty = false;
-    uint64_t timeToEmpty = 0;
+    ~Tally()
+    {
+        for (int fd : batteryFds)
+            close(fd);
+    }
 };
 
 void AddCharger(int fd, Tally &tally)
@@ -225,13 +220,16 @@ void AddCharger(int fd, Tally &tally)
         ++tally.chargersOnline;
 }
 
+// Takes the battery's folder over: it stays open until the tally ends.
 void AddBattery(int fd, Tally &tally)
 {
     uint64_t present;
     // A missing or garbled present counts as present: what follows tells.
-    if (ReadNumber(fd, "present", kMaxPresent, present) && present == 0)
+    if (ReadNumber(fd, "present", kMaxPresent, present) && present == 0) {
+        close(fd);
         return;
-    ++tally.batteries;
+    }
+    tally.batteryFds.push_back(fd);
 
     {
         Value status(fd, "status");
@@ -249,19 +247,6 @@ void AddBattery(int fd, Tally &tally)
         tally.capacitySum += capacity;
     else
         tally.allCapacity = false;
-
-    tally.energy.Add(fd, "energy_now", "energy_full");
-    tally.charge.Add(fd, "charge_now", "charge_full");
-
-    if (tally.levelsAgree) {
-        int flags = FlagsOfCapacityLevel(Value(fd, "capacity_level").Text());
-        if (flags < 0 || (tally.levelFlags >= 0 && flags != tally.levelFlags))
-            tally.levelsAgree = false;
-        else
-            tally.levelFlags = flags;
-    }
-
-    tally.haveTimeToEmpty = ReadNumber(fd, "time_to_empty_now", kMaxSeconds, tally.timeToEmpty);
 }
 
 void AddSupply(int folderFd, const char *name, Tally &tally)
@@ -276,29 +261,52 @@ void AddSupply(int folderFd, const char *name, Tally &tally)
         Value type(fd, "type");
         kind = KindOf(type.Text());
     }
-    if (kind != Kind::Other && Value(fd, "scope").Text() != "Device") {
-        if (kind == Kind::Charger)
-            AddCharger(fd, tally);
-        else
-            AddBattery(fd, tally);
+    if (kind == Kind::Battery && Value(fd, "scope").Text() != "Device") {
+        AddBattery(fd, tally);
+        return;
     }
+    if (kind == Kind::Charger && Value(fd, "scope").Text() != "Device")
+        AddCharger(fd, tally);
     close(fd);
+}
+
+bool StoredPercent(const Tally &tally, const char *nowName, const char *fullName, unsigned &percent)
+{
+    StoredSum sum;
+    for (int fd : tally.batteryFds)
+        sum.Add(fd, nowName, fullName);
+    return sum.Percent(percent);
 }
 
 bool BatteryPercent(const Tally &tally, unsigned &percent)
 {
-    if (tally.batteries == 1 && tally.allCapacity) {
+    size_t batteries = tally.batteryFds.size();
+    if (batteries == 1 && tally.allCapacity) {
         percent = static_cast<unsigned>(tally.capacitySum);
         return true;
     }
-    if (tally.energy.Percent(percent) || tally.charge.Percent(percent))
+    if (StoredPercent(tally, "energy_now", "energy_full", percent)
+        || StoredPercent(tally, "charge_now", "charge_full", percent))
         return true;
     if (tally.allCapacity) {
-        uint64_t n = static_cast<uint64_t>(tally.batteries);
+        uint64_t n = static_cast<uint64_t>(batteries);
         percent = static_cast<unsigned>((tally.capacitySum + n / 2) / n);
         return true;
     }
     return false;
+}
+
+// The flags all the batteries' capacity_level agree on; -1 if they don't.
+int AgreedLevelFlags(const Tally &tally)
+{
+    int agreed = -1;
+    for (int fd : tally.batteryFds) {
+        int flags = FlagsOfCapacityLevel(Value(fd, "capacity_level").Text());
+        if (flags < 0 || (agreed >= 0 && flags != agreed))
+            return -1;
+        agreed = flags;
+    }
+    return agreed;
 }
 
 BYTE AcLineOf(const Tally &tally)
@@ -359,7 +367,7 @@ void ReadPowerSupplies(const char *folder, SYSTEM_POWER_STATUS_EX &status)
     closedir(dir);
 
     status.ACLineStatus = AcLineOf(tally);
-    if (tally.batteries == 0) {
+    if (tally.batteryFds.empty()) {
         status.BatteryFlag = BATTERY_FLAG_NO_BATTERY;
         return;
     }
@@ -368,13 +376,15 @@ void ReadPowerSupplies(const char *folder, SYSTEM_POWER_STATUS_EX &status)
     if (BatteryPercent(tally, percent)) {
         status.BatteryLifePercent = static_cast<BYTE>(percent);
         flags = FlagsOfPercent(percent);
-    } else if (tally.levelsAgree) {
-        flags = tally.levelFlags;
+    } else {
+        flags = AgreedLevelFlags(tally);
     }
     if (flags >= 0)
         status.BatteryFlag = static_cast<BYTE>(flags | (tally.anyCharging ? BATTERY_FLAG_CHARGING : 0));
-    if (tally.batteries == 1 && tally.haveTimeToEmpty && status.ACLineStatus != AC_LINE_ONLINE)
-        status.BatteryLifeTime = static_cast<DWORD>(tally.timeToEmpty);
+    uint64_t seconds;
+    if (tally.batteryFds.size() == 1 && status.ACLineStatus != AC_LINE_ONLINE
+        && ReadNumber(tally.batteryFds[0], "time_to_empty_now", kMaxSeconds, seconds))
+        status.BatteryLifeTime = static_cast<DWORD>(seconds);
 }
 
 } // namespace platform

@@ -1,0 +1,122 @@
+// libFuzzer target for the scripted handset's script parser: arbitrary
+// bytes as a script.  The parser must never crash; a line gives at most
+// one event, or errors and no event, numbered within the script; every
+// event holds values the device can carry out; and a script without
+// errors, written out again event by event, reads back as the same events.
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "coredll/utf.h"
+#include "handset/script.h"
+
+namespace {
+
+using platform::handset::Event;
+using platform::handset::EventKind;
+using platform::handset::ParsedScript;
+
+void Check(bool ok)
+{
+    if (!ok)
+        __builtin_trap();
+}
+
+const char *KeyName(UINT vk)
+{
+    switch (vk) {
+    case VK_F1: return "left";
+    case VK_F2: return "right";
+    case VK_UP: return "up";
+    case VK_DOWN: return "down";
+    case VK_RETURN: return "enter";
+    case VK_BACK: return "back";
+    case VK_ESCAPE: return "escape";
+    }
+    return nullptr;
+}
+
+// One line for the event, ended by CR LF so that a text ending in CR keeps
+// it (the parser takes one CR off before the line feed).
+std::string Line(const Event &e)
+{
+    switch (e.kind) {
+    case EventKind::Power:
+        return "power " + std::to_string(e.acLine) + " " + std::to_string(e.percent) + "\r\n";
+    case EventKind::Wait:
+        return "wait " + std::to_string(e.minutes) + "\r\n";
+    case EventKind::Key:
+        return std::string("key ") + KeyName(e.vk) + "\r\n";
+    case EventKind::Type:
+        return "type " + platform::ToUtf8(e.text) + "\r\n";
+    case EventKind::Activate:
+        return "activate\r\n";
+    case EventKind::Close:
+        return "close\r\n";
+    case EventKind::Show:
+        return "show\r\n";
+    }
+    __builtin_trap();
+}
+
+bool Same(const Event &a, const Event &b)
+{
+    return a.kind == b.kind && a.acLine == b.acLine && a.percent == b.percent && a.minutes == b.minutes
+           && a.vk == b.vk && a.text == b.text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    std::string_view script(reinterpret_cast<const char *>(data), size);
+    ParsedScript parsed = platform::handset::ParseScript(script);
+
+    int lines = 0;
+    for (size_t at = 0; at < script.size(); ++lines) {
+        size_t eol = script.find('\n', at);
+        at = eol == std::string_view::npos ? script.size() : eol + 1;
+    }
+
+    std::set<int> used;
+    int last = 0;
+    for (const Event &e : parsed.events) {
+        Check(e.line > last && e.line <= lines);
+        last = e.line;
+        used.insert(e.line);
+        switch (e.kind) {
+        case EventKind::Wait:
+            Check(e.minutes <= platform::handset::kMaxWaitMinutes);
+            break;
+        case EventKind::Key:
+            Check(KeyName(e.vk) != nullptr);
+            break;
+        case EventKind::Type:
+            Check(!e.text.empty());
+            break;
+        default:
+            break;
+        }
+    }
+    last = 0;
+    for (const auto &error : parsed.errors) {
+        Check(error.line >= last && error.line >= 1 && error.line <= lines);
+        last = error.line;
+        Check(!error.message.empty());
+        Check(!used.count(error.line));
+    }
+
+    if (parsed.errors.empty()) {
+        std::string again;
+        for (const Event &e : parsed.events)
+            again += Line(e);
+        ParsedScript reread = platform::handset::ParseScript(again);
+        Check(reread.errors.empty());
+        Check(reread.events.size() == parsed.events.size());
+        for (size_t i = 0; i < reread.events.size(); ++i)
+            Check(Same(reread.events[i], parsed.events[i]));
+    }
+    return 0;
+}

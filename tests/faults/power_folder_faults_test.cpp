@@ -1,0 +1,261 @@
+// The power-supply folder going wrong while the program runs: between two
+// refreshes it goes missing, is emptied, garbled, made unreadable or
+// replaced by a file, the battery is pulled and put back, or reads a level
+// no battery has.  Every refresh must still write the whole report, with
+// the platform's unknown values where nothing can be told, and the right
+// values once the folder comes back.
+//
+// Each step's report is checked against the one the same refresh writes
+// when the platform reports the expected status outright.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "battery/sysfs_power.h"
+#include "report_view.h"
+#include "supply_tree.h"
+
+namespace {
+
+using battery_test::Join;
+using battery_test::Node;
+using battery_test::NodeKind;
+using battery_test::Nodes;
+using battery_test::Supply;
+using battery_test::SupplyTree;
+
+// The folder the program reads, inside the test's own tree so that it can
+// be removed or replaced as a whole.
+constexpr const char *kFolder = "power_supply";
+
+Nodes Adapter(const char *online)
+{
+    return Supply(std::string(kFolder) + "/AC", {{"type", "Mains\n"}, {"online", online}});
+}
+
+Nodes Battery(const char *status, const char *capacity)
+{
+    return Supply(std::string(kFolder) + "/BAT0",
+                  {{"type", "Battery\n"}, {"present", "1\n"}, {"status", status}, {"capacity", capacity}});
+}
+
+// The power status read from a folder, as the terminal program reads it.
+class FolderHost : public faults_test::TestHost {
+public:
+    std::string folder;
+    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
+    {
+        platform::ReadPowerSupplies(folder.c_str(), status);
+    }
+};
+
+// The power status given outright.
+class StatusHost : public faults_test::TestHost {
+public:
+    BYTE acLine = AC_LINE_UNKNOWN;
+    BYTE percent = BATTERY_PERCENTAGE_UNKNOWN;
+    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
+    {
+        status = {};
+        status.ACLineStatus = acLine;
+        status.BatteryLifePercent = percent;
+    }
+};
+
+struct Step {
+    const char *what;
+    std::function<void(SupplyTree &)> change;
+    BYTE acLine;         // what the platform should report after the change
+    BYTE percent;
+    const char *opening; // the report's first line
+};
+
+struct Timeline {
+    const char *name;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const Timeline &t, std::ostream *os) { *os << t.name; }
+
+void Healthy(SupplyTree &tree)
+{
+    tree.Remove(kFolder);
+    tree.Add(Join({Adapter("0\n"), Battery("Discharging\n", "77\n")}));
+}
+
+void Missing(SupplyTree &tree) { tree.Remove(kFolder); }
+
+void Emptied(SupplyTree &tree)
+{
+    tree.Remove(kFolder);
+    tree.Add(Node{kFolder, "", NodeKind::Folder});
+}
+
+void Garbled(SupplyTree &tree)
+{
+    tree.Remove(kFolder);
+    tree.Add(Join({Supply(std::string(kFolder) + "/AC", {{"type", "\xff\xfeMains"}, {"online", "yes"}}),
+                   Supply(std::string(kFolder) + "/BAT0",
+                          {{"type", "Battery\n"}, {"status", "\x01\x02"}, {"capacity", "7x7\n"},
+                           {"present", "maybe"}})}));
+}
+
+void ReplacedByFile(SupplyTree &tree)
+{
+    tree.Remove(kFolder);
+    tree.Add(Node{kFolder, "not a folder\n"});
+}
+
+// Attributes that exist but can't be read: a folder where the file should
+// be (read fails even for root) and a pipe nobody writes to.
+void Unreadable(SupplyTree &tree)
+{
+    Healthy(tree);
+    tree.Remove(std::string(kFolder) + "/BAT0/capacity");
+    tree.Add(Node{std::string(kFolder) + "/BAT0/capacity", "", NodeKind::Folder});
+    std::string online = tree.Root() + "/" + kFolder + "/AC/online";
+    tree.Remove(std::string(kFolder) + "/AC/online");
+    ASSERT_EQ(mkfifo(online.c_str(), 0600), 0);
+}
+
+void BatteryOut(SupplyTree &tree) { tree.Remove(std::string(kFolder) + "/BAT0"); }
+
+std::function<void(SupplyTree &)> Level(const char *capacity)
+{
+    return [capacity](SupplyTree &tree) { tree.Add(Battery("Discharging\n", capacity)); };
+}
+
+const Step kBack = {"back as it was", Healthy, AC_LINE_OFFLINE, 77, " battery level : 77%"};
+
+class PowerFolderFaultTest : public testing::TestWithParam<Timeline> {
+protected:
+    SupplyTree tree;
+    FolderHost folderHost;
+    StatusHost statusHost;
+    faults_test::ReportView view;
+
+    void SetUp() override
+    {
+        folderHost.folder = tree.Root() + "/" + kFolder;
+        platform::SetHost(&folderHost);
+        view.Create();
+    }
+
+    void TearDown() override
+    {
+        view.Destroy();
+        platform::SetHost(nullptr);
+    }
+
+    // The report the refresh writes for the status given outright, from the
+    // same statistics.
+    std::string ExpectedReport(const Step &step, const UsageStats &before, UsageStats &after)
+    {
+        UsageStats kept = g_stats;
+        g_stats = before;
+        statusHost.acLine = step.acLine;
+        statusHost.percent = step.percent;
+        platform::SetHost(&statusHost);
+        RefreshReport();
+        platform::SetHost(&folderHost);
+        std::string report = faults_test::ReportView::Utf8Text();
+        after = g_stats;
+        g_stats = kept;
+        return report;
+    }
+};
+
+TEST_P(PowerFolderFaultTest, EveryRefreshWritesTheWholeReport)
+{
+    for (const Step &step : GetParam().steps) {
+        SCOPED_TRACE(step.what);
+        step.change(tree);
+        g_stats.minutesRunning++;
+        UsageStats before = g_stats;
+        RefreshReport();
+        std::string report = faults_test::ReportView::Utf8Text();
+        UsageStats folded = g_stats;
+
+        UsageStats expectedStats;
+        EXPECT_EQ(report, ExpectedReport(step, before, expectedStats));
+        EXPECT_EQ(report.substr(0, report.find('\r')), step.opening);
+        EXPECT_TRUE(report.ends_with("Cellora 0.8, free to share")) << report;
+        EXPECT_EQ(folded.highLevel, expectedStats.highLevel);
+        EXPECT_EQ(folded.lowLevel, expectedStats.lowLevel);
+        EXPECT_EQ(folded.chargeRefreshes, expectedStats.chargeRefreshes);
+        g_stats = folded;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timelines, PowerFolderFaultTest,
+    testing::Values(
+        Timeline{"folder_goes_and_comes_back",
+                 {{"healthy", Healthy, AC_LINE_OFFLINE, 77, " battery level : 77%"},
+                  {"folder missing", Missing, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN, " level : 255%"},
+                  kBack,
+                  {"folder emptied", Emptied, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN, " level : 255%"},
+                  kBack,
+                  {"folder replaced by a file", ReplacedByFile, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN,
+                   " level : 255%"},
+                  kBack}},
+        Timeline{"garbage_and_unreadable_attributes",
+                 {{"healthy", Healthy, AC_LINE_OFFLINE, 77, " battery level : 77%"},
+                  {"every value garbled", Garbled, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN, " level : 255%"},
+                  kBack,
+                  // The adapter can't tell, the battery's status still can.
+                  {"attributes unreadable", Unreadable, AC_LINE_OFFLINE, BATTERY_PERCENTAGE_UNKNOWN,
+                   " battery level : 255%"},
+                  kBack}},
+        Timeline{"battery_pulled_and_put_back",
+                 {{"healthy", Healthy, AC_LINE_OFFLINE, 77, " battery level : 77%"},
+                  // The adapter still says it is unplugged.
+                  {"battery removed", BatteryOut, AC_LINE_OFFLINE, BATTERY_PERCENTAGE_UNKNOWN,
+                   " battery level : 255%"},
+                  {"put back, charged elsewhere", Level("64\n"), AC_LINE_OFFLINE, 64, " battery level : 64%"},
+                  {"on the charger",
+                   [](SupplyTree &tree) {
+                       tree.Add(Join({Adapter("1\n"), Battery("Charging\n", "65\n")}));
+                   },
+                   AC_LINE_ONLINE, 65, " charging  level : 65%"}}},
+        Timeline{"levels_no_battery_has",
+                 {{"healthy", Healthy, AC_LINE_OFFLINE, 77, " battery level : 77%"},
+                  {"capacity 150", Level("150\n"), AC_LINE_OFFLINE, BATTERY_PERCENTAGE_UNKNOWN,
+                   " battery level : 255%"},
+                  {"capacity -5", Level("-5\n"), AC_LINE_OFFLINE, BATTERY_PERCENTAGE_UNKNOWN,
+                   " battery level : 255%"},
+                  {"capacity 100", Level("100\n"), AC_LINE_OFFLINE, 100, " battery level : 100%"},
+                  {"capacity past 64 bits", Level("184467440737095516170\n"), AC_LINE_OFFLINE,
+                   BATTERY_PERCENTAGE_UNKNOWN, " battery level : 255%"},
+                  kBack}},
+        Timeline{"starts_with_nothing_to_read",
+                 {{"folder missing", Missing, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN, " level : 255%"},
+                  {"folder emptied", Emptied, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN, " level : 255%"},
+                  kBack}}),
+    [](const testing::TestParamInfo<Timeline> &info) { return std::string(info.param.name); });
+
+// A folder the program may not read: only meaningful when the test isn't
+// root, whom the permission doesn't stop.
+TEST_F(PowerFolderFaultTest, FolderWithoutReadPermission)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads the folder whatever its mode";
+    Healthy(tree);
+    ASSERT_EQ(chmod(folderHost.folder.c_str(), 0), 0);
+    RefreshReport();
+    std::string report = faults_test::ReportView::Utf8Text();
+    chmod(folderHost.folder.c_str(), 0700);
+    EXPECT_EQ(report.substr(0, report.find('\r')), " level : 255%");
+    EXPECT_TRUE(report.ends_with("Cellora 0.8, free to share"));
+    RefreshReport();
+    report = faults_test::ReportView::Utf8Text();
+    EXPECT_EQ(report.substr(0, report.find('\r')), " battery level : 77%");
+}
+
+} // namespace
