@@ -1,7 +1,5 @@
 // The program's start on a Linux terminal: the host in place, WinMain run
 // with the command line as the handset would pass it, the terminal given back.
-#include <locale.h>
-
 #include <string>
 
 #include "coredll/utf.h"
@@ -9,9 +7,6 @@
 
 int main(int argc, char **argv)
 {
-    // Wide characters in and out of the terminal follow the user's locale.
-    setlocale(LC_ALL, "");
-
     // The command line without the program's name, as one string.
     std::string line;
     for (int i = 1; i < argc; ++i) {

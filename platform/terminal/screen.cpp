@@ -5,6 +5,7 @@
 #endif
 #include <curses.h>
 
+#include <locale.h>
 #include <stdio.h>
 #include <wchar.h>
 
@@ -289,6 +290,9 @@ bool Screen::Open()
 {
     if (screen_)
         return true;
+    // Wide characters in and out of the terminal follow the user's locale;
+    // only the screen needs it, so a log run doesn't pay for loading it.
+    setlocale(LC_ALL, "");
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_)
         return false;
