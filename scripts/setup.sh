@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, from Debian's packages, when it
-# is missing.  Sourced by run.sh and test.sh; takes the package set to use.
+# is missing.  Sourced by the build and test scripts; cellora_install takes
+# the package set to use: none (the program), test or fuzz.
 set -euo pipefail
 
 cellora_packages() {
     local packages=(cmake ninja-build g++ pkg-config libncurses-dev
                     binutils-mingw-w64-x86-64)
-    if [ "${1:-}" = test ]; then
-        packages+=(libgtest-dev libgmock-dev python3 tmux
-                   g++-mingw-w64-x86-64 wine wine64 xvfb xauth)
-    fi
+    case "${1:-}" in
+        test)
+            packages+=(libgtest-dev libgmock-dev python3 tmux
+                       g++-mingw-w64-x86-64 wine wine64 xvfb xauth) ;;
+        fuzz)
+            packages+=(clang libclang-rt-14-dev) ;;
+    esac
     printf '%s\n' "${packages[@]}"
 }
 
