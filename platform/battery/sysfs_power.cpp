@@ -261,12 +261,13 @@ void AddSupply(int folderFd, const char *name, Tally &tally)
         Value type(fd, "type");
         kind = KindOf(type.Text());
     }
-    if (kind == Kind::Battery && Value(fd, "scope").Text() != "Device") {
-        AddBattery(fd, tally);
-        return;
-    }
-    if (kind == Kind::Charger && Value(fd, "scope").Text() != "Device")
+    if (kind != Kind::Other && Value(fd, "scope").Text() != "Device") {
+        if (kind == Kind::Battery) {
+            AddBattery(fd, tally); // keeps the folder open
+            return;
+        }
         AddCharger(fd, tally);
+    }
     close(fd);
 }
 

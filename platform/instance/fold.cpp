@@ -20,10 +20,10 @@ locale_t UnicodeLocale()
 char32_t Upper(char32_t c)
 {
     // ASCII needs no locale, and class names and titles mostly are ASCII.
-    if (c < 0x80)
-        return (c >= U'a' && c <= U'z') ? c - (U'a' - U'A') : c;
-    if (locale_t locale = UnicodeLocale())
-        return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), locale));
+    if (c >= 0x80) {
+        if (locale_t locale = UnicodeLocale())
+            return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), locale));
+    }
     return (c >= U'a' && c <= U'z') ? c - (U'a' - U'A') : c;
 }
 
