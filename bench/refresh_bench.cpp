@@ -2,7 +2,11 @@
 // starts with.  The supplies are read from $CELLORA_POWER_SUPPLY, as the
 // program reads them, else from the kernel's folder.
 //
-//   BM_PowerSupplyRead   the reads alone: ReadPowerSupplies on the folder
+//   BM_PowerSupplyRead   the reads alone, as the program makes them: one
+//                        PowerSupplyReader read over and over, its files
+//                        kept open in between
+//   BM_PowerSupplyReadFresh  ReadPowerSupplies: the folder opened, walked
+//                        and closed each time, as at start
 //   BM_RefreshTick       a minute's tick through the real message loop: the
 //                        WM_TIMER taken from the queue and dispatched to the
 //                        program's window (reads, estimate, formatter, edit
@@ -50,12 +54,12 @@ public:
             status.BatteryLifePercent = 77;
             return;
         }
-        platform::ReadPowerSupplies(folder_, status);
+        reader_.Read(status);
     }
     void Idle() override { log_.Update(top); }
 
 private:
-    const char *folder_ = platform::PowerSupplyFolder();
+    platform::PowerSupplyReader reader_{platform::PowerSupplyFolder()};
     platform::terminal::ReportLog log_;
 };
 
@@ -79,6 +83,16 @@ BenchHost &Program()
 }
 
 void BM_PowerSupplyRead(benchmark::State &state)
+{
+    platform::PowerSupplyReader reader(platform::PowerSupplyFolder());
+    SYSTEM_POWER_STATUS_EX status;
+    for (auto _ : state) {
+        reader.Read(status);
+        benchmark::DoNotOptimize(status);
+    }
+}
+
+void BM_PowerSupplyReadFresh(benchmark::State &state)
 {
     const char *folder = platform::PowerSupplyFolder();
     SYSTEM_POWER_STATUS_EX status;
@@ -115,6 +129,7 @@ void BM_RefreshTick(benchmark::State &state) { Tick(state, false); }
 void BM_RefreshNoReads(benchmark::State &state) { Tick(state, true); }
 
 BENCHMARK(BM_PowerSupplyRead);
+BENCHMARK(BM_PowerSupplyReadFresh);
 BENCHMARK(BM_RefreshTick);
 BENCHMARK(BM_RefreshNoReads);
 

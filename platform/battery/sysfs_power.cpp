@@ -26,24 +26,24 @@
 // battery may be pulled, or its driver reloaded, between two reads.
 #include "battery/sysfs_power.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include "battery/supply_files.h"
 
 namespace platform {
+
+using battery::Attribute;
+using battery::Kind;
+using battery::Supply;
+using battery::SupplyFiles;
+using battery::Value;
+
 namespace {
 
 constexpr const char *kDefaultFolder = "/sys/class/power_supply";
-
-// Room for the longest value the class writes, with space to spare; a
-// longer file is not an attribute of ours.
-constexpr size_t kValueRoom = 64;
 
 constexpr uint64_t kMaxOnline = 2;
 constexpr uint64_t kMaxPercent = 100;
@@ -53,82 +53,6 @@ constexpr uint64_t kMaxSeconds = 0xFFFFFFFEu;  // 0xFFFFFFFF means unknown
 // limits keep the sums and the percentage arithmetic inside 64 bits.
 constexpr uint64_t kMaxStored = 1000000000000000ull;
 constexpr uint64_t kMaxStoredSum = 10 * kMaxStored;
-
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// One attribute's value, trimmed of surrounding white space, in a buffer
-// the caller keeps.  Empty when the file is missing, unreadable, empty or
-// longer than any value of ours.
-class Value {
-public:
-    Value(int folderFd, const char *name)
-    {
-        // Non-blocking so that a pipe in place of an attribute can't stall
-        // the read.
-        int fd = openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
-            return;
-        // The class hands over a whole value in one read; a file that fills
-        // the buffer is longer than any value of ours.
-        ssize_t n;
-        do
-            n = read(fd, buffer_, sizeof(buffer_));
-        while (n < 0 && errno == EINTR);
-        close(fd);
-        if (n < 0 || static_cast<size_t>(n) == sizeof(buffer_))
-            return;
-        size_t total = static_cast<size_t>(n);
-        size_t begin = 0;
-        while (begin < total && IsSpace(buffer_[begin]))
-            ++begin;
-        while (total > begin && IsSpace(buffer_[total - 1]))
-            --total;
-        text_ = std::string_view(buffer_ + begin, total - begin);
-    }
-
-    std::string_view Text() const { return text_; }
-
-    // A plain decimal number from 0 to max: no sign, no other character.
-    bool Number(uint64_t max, uint64_t &out) const
-    {
-        if (text_.empty())
-            return false;
-        uint64_t n = 0;
-        for (char c : text_) {
-            if (c < '0' || c > '9')
-                return false;
-            uint64_t digit = static_cast<uint64_t>(c - '0');
-            if (digit > max || n > (max - digit) / 10)
-                return false;
-            n = n * 10 + digit;
-        }
-        out = n;
-        return true;
-    }
-
-private:
-    char buffer_[kValueRoom];
-    std::string_view text_;
-};
-
-bool ReadNumber(int folderFd, const char *name, uint64_t max, uint64_t &out)
-{
-    return Value(folderFd, name).Number(max, out);
-}
-
-enum class Kind { Other, Charger, Battery };
-
-Kind KindOf(std::string_view type)
-{
-    if (type == "Battery")
-        return Kind::Battery;
-    if (type == "Mains" || type == "USB" || type.starts_with("USB_") || type == "Wireless")
-        return Kind::Charger;
-    return Kind::Other;
-}
 
 // Level flags from capacity_level; -1 when it tells nothing.
 int FlagsOfCapacityLevel(std::string_view level)
@@ -155,173 +79,164 @@ int FlagsOfPercent(unsigned percent)
     return 0;
 }
 
-// A sum of stored energy or charge over the batteries; it stops counting
-// once one battery can't tell.
-struct StoredSum {
-    bool complete = true;
-    uint64_t now = 0;
-    uint64_t full = 0;
-
-    void Add(int fd, const char *nowName, const char *fullName)
+// One reading over the folder's supplies.  What only some answers need
+// (stored energy, capacity_level, the time left) is read only when needed.
+class Reading {
+public:
+    explicit Reading(SupplyFiles &files) : files_(files)
     {
-        uint64_t n, f;
-        if (!complete)
-            return;
-        if (!ReadNumber(fd, nowName, kMaxStored, n) || !ReadNumber(fd, fullName, kMaxStored, f)
-            || now + n > kMaxStoredSum || full + f > kMaxStoredSum) {
-            complete = false;
+        for (Supply &supply : files.Supplies()) {
+            if (supply.kind == Kind::Charger)
+                AddCharger(supply);
+            else if (supply.kind == Kind::Battery)
+                AddBattery(supply);
+        }
+    }
+
+    void Fill(SYSTEM_POWER_STATUS_EX &status)
+    {
+        status.ACLineStatus = AcLine();
+        if (batteries_.empty()) {
+            status.BatteryFlag = BATTERY_FLAG_NO_BATTERY;
             return;
         }
-        now += n;
-        full += f;
+        unsigned percent;
+        int flags = -1;
+        if (BatteryPercent(percent)) {
+            status.BatteryLifePercent = static_cast<BYTE>(percent);
+            flags = FlagsOfPercent(percent);
+        } else {
+            flags = AgreedLevelFlags();
+        }
+        if (flags >= 0)
+            status.BatteryFlag = static_cast<BYTE>(flags | (anyCharging_ ? BATTERY_FLAG_CHARGING : 0));
+        uint64_t seconds;
+        if (batteries_.size() == 1 && status.ACLineStatus != AC_LINE_ONLINE
+            && ReadNumber(*batteries_[0], battery::kTimeToEmpty, kMaxSeconds, seconds))
+            status.BatteryLifeTime = static_cast<DWORD>(seconds);
     }
 
-    bool Percent(unsigned &out) const
+private:
+    bool ReadNumber(Supply &supply, Attribute attribute, uint64_t max, uint64_t &out)
     {
-        if (!complete || full == 0)
-            return false;
-        // A battery can read a little over its last full charge.
-        out = now >= full ? 100u : static_cast<unsigned>((now * 100 + full / 2) / full);
-        return true;
+        Value value;
+        files_.Read(supply, attribute, value);
+        return value.Number(max, out);
     }
-};
 
-struct Tally {
-    int chargersOnline = 0;
-    int chargersOffline = 0;
-    int chargersUnknown = 0;
-
-    // The system batteries' folders, kept open so that what only some
-    // readings need (stored energy, capacity_level, the time left) is read
-    // only when it is needed.
-    std::vector<int> batteryFds;
-    bool anyDischarging = false;
-    bool anyOnCharger = false;  // Charging, Full or Not charging
-    bool anyCharging = false;
-
-    bool allCapacity = true;
-    uint64_t capacitySum = 0;
-
-    ~Tally()
+    void AddCharger(Supply &supply)
     {
-        for (int fd : batteryFds)
-            close(fd);
+        uint64_t online;
+        if (!ReadNumber(supply, battery::kOnline, kMaxOnline, online))
+            ++chargersUnknown_;
+        else if (online == 0)
+            ++chargersOffline_;
+        else
+            ++chargersOnline_;
     }
-};
 
-void AddCharger(int fd, Tally &tally)
-{
-    uint64_t online;
-    if (!ReadNumber(fd, "online", kMaxOnline, online))
-        ++tally.chargersUnknown;
-    else if (online == 0)
-        ++tally.chargersOffline;
-    else
-        ++tally.chargersOnline;
-}
-
-// Takes the battery's folder over: it stays open until the tally ends.
-void AddBattery(int fd, Tally &tally)
-{
-    uint64_t present;
-    // A missing or garbled present counts as present: what follows tells.
-    if (ReadNumber(fd, "present", kMaxPresent, present) && present == 0) {
-        close(fd);
-        return;
-    }
-    tally.batteryFds.push_back(fd);
-
+    void AddBattery(Supply &supply)
     {
-        Value status(fd, "status");
+        uint64_t present;
+        // A missing or garbled present counts as present: what follows tells.
+        if (ReadNumber(supply, battery::kPresent, kMaxPresent, present) && present == 0)
+            return;
+        batteries_.push_back(&supply);
+
+        Value status;
+        files_.Read(supply, battery::kStatus, status);
         std::string_view s = status.Text();
         if (s == "Discharging")
-            tally.anyDischarging = true;
+            anyDischarging_ = true;
         else if (s == "Charging")
-            tally.anyCharging = tally.anyOnCharger = true;
+            anyCharging_ = anyOnCharger_ = true;
         else if (s == "Full" || s == "Not charging")
-            tally.anyOnCharger = true;
+            anyOnCharger_ = true;
+
+        uint64_t capacity;
+        if (allCapacity_ && ReadNumber(supply, battery::kCapacity, kMaxPercent, capacity))
+            capacitySum_ += capacity;
+        else
+            allCapacity_ = false;
     }
 
-    uint64_t capacity;
-    if (tally.allCapacity && ReadNumber(fd, "capacity", kMaxPercent, capacity))
-        tally.capacitySum += capacity;
-    else
-        tally.allCapacity = false;
-}
-
-void AddSupply(int folderFd, const char *name, Tally &tally)
-{
-    // Following a symbolic link, as the class's entries are; anything that
-    // isn't a folder in the end is skipped.
-    int fd = openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return;
-    Kind kind;
+    // The stored energy or charge summed over the batteries, as a
+    // percentage of the full sum; false once one battery can't tell.
+    bool StoredPercent(Attribute nowAttribute, Attribute fullAttribute, unsigned &percent)
     {
-        Value type(fd, "type");
-        kind = KindOf(type.Text());
-    }
-    if (kind != Kind::Other && Value(fd, "scope").Text() != "Device") {
-        if (kind == Kind::Battery) {
-            AddBattery(fd, tally); // keeps the folder open
-            return;
+        uint64_t now = 0, full = 0;
+        for (Supply *supply : batteries_) {
+            uint64_t n, f;
+            if (!ReadNumber(*supply, nowAttribute, kMaxStored, n) || !ReadNumber(*supply, fullAttribute, kMaxStored, f)
+                || now + n > kMaxStoredSum || full + f > kMaxStoredSum)
+                return false;
+            now += n;
+            full += f;
         }
-        AddCharger(fd, tally);
-    }
-    close(fd);
-}
-
-bool StoredPercent(const Tally &tally, const char *nowName, const char *fullName, unsigned &percent)
-{
-    StoredSum sum;
-    for (int fd : tally.batteryFds)
-        sum.Add(fd, nowName, fullName);
-    return sum.Percent(percent);
-}
-
-bool BatteryPercent(const Tally &tally, unsigned &percent)
-{
-    size_t batteries = tally.batteryFds.size();
-    if (batteries == 1 && tally.allCapacity) {
-        percent = static_cast<unsigned>(tally.capacitySum);
+        if (full == 0)
+            return false;
+        // A battery can read a little over its last full charge.
+        percent = now >= full ? 100u : static_cast<unsigned>((now * 100 + full / 2) / full);
         return true;
     }
-    if (StoredPercent(tally, "energy_now", "energy_full", percent)
-        || StoredPercent(tally, "charge_now", "charge_full", percent))
-        return true;
-    if (tally.allCapacity) {
-        uint64_t n = static_cast<uint64_t>(batteries);
-        percent = static_cast<unsigned>((tally.capacitySum + n / 2) / n);
-        return true;
-    }
-    return false;
-}
 
-// The flags all the batteries' capacity_level agree on; -1 if they don't.
-int AgreedLevelFlags(const Tally &tally)
-{
-    int agreed = -1;
-    for (int fd : tally.batteryFds) {
-        int flags = FlagsOfCapacityLevel(Value(fd, "capacity_level").Text());
-        if (flags < 0 || (agreed >= 0 && flags != agreed))
-            return -1;
-        agreed = flags;
+    bool BatteryPercent(unsigned &percent)
+    {
+        size_t batteries = batteries_.size();
+        if (batteries == 1 && allCapacity_) {
+            percent = static_cast<unsigned>(capacitySum_);
+            return true;
+        }
+        if (StoredPercent(battery::kEnergyNow, battery::kEnergyFull, percent)
+            || StoredPercent(battery::kChargeNow, battery::kChargeFull, percent))
+            return true;
+        if (allCapacity_) {
+            uint64_t n = static_cast<uint64_t>(batteries);
+            percent = static_cast<unsigned>((capacitySum_ + n / 2) / n);
+            return true;
+        }
+        return false;
     }
-    return agreed;
-}
 
-BYTE AcLineOf(const Tally &tally)
-{
-    if (tally.chargersOnline > 0)
-        return AC_LINE_ONLINE;
-    if (tally.chargersOffline > 0 && tally.chargersUnknown == 0)
-        return AC_LINE_OFFLINE;
-    if (tally.anyDischarging)
-        return AC_LINE_OFFLINE;
-    if (tally.anyOnCharger)
-        return AC_LINE_ONLINE;
-    return AC_LINE_UNKNOWN;
-}
+    // The flags all the batteries' capacity_level agree on; -1 if they don't.
+    int AgreedLevelFlags()
+    {
+        int agreed = -1;
+        for (Supply *supply : batteries_) {
+            Value level;
+            files_.Read(*supply, battery::kCapacityLevel, level);
+            int flags = FlagsOfCapacityLevel(level.Text());
+            if (flags < 0 || (agreed >= 0 && flags != agreed))
+                return -1;
+            agreed = flags;
+        }
+        return agreed;
+    }
+
+    BYTE AcLine() const
+    {
+        if (chargersOnline_ > 0)
+            return AC_LINE_ONLINE;
+        if (chargersOffline_ > 0 && chargersUnknown_ == 0)
+            return AC_LINE_OFFLINE;
+        if (anyDischarging_)
+            return AC_LINE_OFFLINE;
+        if (anyOnCharger_)
+            return AC_LINE_ONLINE;
+        return AC_LINE_UNKNOWN;
+    }
+
+    SupplyFiles &files_;
+    int chargersOnline_ = 0;
+    int chargersOffline_ = 0;
+    int chargersUnknown_ = 0;
+    std::vector<Supply *> batteries_;  // system batteries that are present
+    bool anyDischarging_ = false;
+    bool anyOnCharger_ = false;  // Charging, Full or Not charging
+    bool anyCharging_ = false;
+    bool allCapacity_ = true;
+    uint64_t capacitySum_ = 0;
+};
 
 void SetUnknown(SYSTEM_POWER_STATUS_EX &status)
 {
@@ -339,6 +254,20 @@ void SetUnknown(SYSTEM_POWER_STATUS_EX &status)
     status.BackupBatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
 }
 
+void Read(SupplyFiles &files, SYSTEM_POWER_STATUS_EX &status)
+{
+    SetUnknown(status);
+    if (!files.Update())
+        return;
+    Reading(files).Fill(status);
+    // A supply went away under the kept files: read the folder as it is now.
+    if (files.Lost()) {
+        SetUnknown(status);
+        if (files.Reload())
+            Reading(files).Fill(status);
+    }
+}
+
 } // namespace
 
 const char *PowerSupplyFolder()
@@ -349,43 +278,28 @@ const char *PowerSupplyFolder()
 
 void ReadPowerSupplies(const char *folder, SYSTEM_POWER_STATUS_EX &status)
 {
-    SetUnknown(status);
-    if (!folder)
-        return;
-    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    DIR *dir = fdopendir(fd);
-    if (!dir) {
-        close(fd);
+    if (!folder) {
+        SetUnknown(status);
         return;
     }
-    Tally tally;
-    while (const dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            AddSupply(fd, entry->d_name, tally);
-    }
-    closedir(dir);
+    SupplyFiles files(folder, SupplyFiles::Keeping::Never);
+    Read(files, status);
+}
 
-    status.ACLineStatus = AcLineOf(tally);
-    if (tally.batteryFds.empty()) {
-        status.BatteryFlag = BATTERY_FLAG_NO_BATTERY;
+PowerSupplyReader::PowerSupplyReader(const char *folder)
+    : files_(folder ? std::make_unique<SupplyFiles>(folder, SupplyFiles::Keeping::Auto) : nullptr)
+{
+}
+
+PowerSupplyReader::~PowerSupplyReader() = default;
+
+void PowerSupplyReader::Read(SYSTEM_POWER_STATUS_EX &status)
+{
+    if (!files_) {
+        SetUnknown(status);
         return;
     }
-    unsigned percent;
-    int flags = -1;
-    if (BatteryPercent(tally, percent)) {
-        status.BatteryLifePercent = static_cast<BYTE>(percent);
-        flags = FlagsOfPercent(percent);
-    } else {
-        flags = AgreedLevelFlags(tally);
-    }
-    if (flags >= 0)
-        status.BatteryFlag = static_cast<BYTE>(flags | (tally.anyCharging ? BATTERY_FLAG_CHARGING : 0));
-    uint64_t seconds;
-    if (tally.batteryFds.size() == 1 && status.ACLineStatus != AC_LINE_ONLINE
-        && ReadNumber(tally.batteryFds[0], "time_to_empty_now", kMaxSeconds, seconds))
-        status.BatteryLifeTime = static_cast<DWORD>(seconds);
+    platform::Read(*files_, status);
 }
 
 } // namespace platform

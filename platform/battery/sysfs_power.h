@@ -2,9 +2,15 @@
 #ifndef CELLORA_BATTERY_SYSFS_POWER_H
 #define CELLORA_BATTERY_SYSFS_POWER_H
 
+#include <memory>
+
 #include "coredll/coredll.h"
 
 namespace platform {
+
+namespace battery {
+class SupplyFiles;
+}
 
 // The folder to read: $CELLORA_POWER_SUPPLY when set and not empty, else
 // the kernel's /sys/class/power_supply.
@@ -14,6 +20,23 @@ const char *PowerSupplyFolder();
 // can't be told (no such folder, garbage, a battery removed mid-read) is
 // reported as the platform's unknown value; never fails.
 void ReadPowerSupplies(const char *folder, SYSTEM_POWER_STATUS_EX &status);
+
+// The same readings, over and over, from one folder: its files are kept
+// open in between, so that a program reading once a minute pays little
+// more than the reads themselves.  Every Read tells what a fresh
+// ReadPowerSupplies would.
+class PowerSupplyReader {
+public:
+    explicit PowerSupplyReader(const char *folder);
+    ~PowerSupplyReader();
+    PowerSupplyReader(const PowerSupplyReader &) = delete;
+    PowerSupplyReader &operator=(const PowerSupplyReader &) = delete;
+
+    void Read(SYSTEM_POWER_STATUS_EX &status);
+
+private:
+    std::unique_ptr<battery::SupplyFiles> files_;
+};
 
 } // namespace platform
 

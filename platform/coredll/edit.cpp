@@ -104,9 +104,12 @@ void LayOutFrom(const std::u16string &text, size_t from, size_t columns, bool mu
     }
     size_t segment = from;
     for (;;) {
-        size_t end = segment;
-        while (end < text.size() && !IsLineBreakAt(text, end))
-            ++end;
+        // The next CR LF: a lone CR is an ordinary character.
+        size_t end = text.find(u'\r', segment);
+        while (end != text.npos && !IsLineBreakAt(text, end))
+            end = text.find(u'\r', end + 1);
+        if (end == text.npos)
+            end = text.size();
         WrapSegment(text, segment, end, columns, lines);
         if (end >= text.size())
             return;
@@ -159,6 +162,14 @@ void EnsureLayout(Window *w, EditState *s)
         size_t reach = static_cast<size_t>(columns) + 2;
         auto redo = std::partition_point(s->lines.begin(), s->lines.end(),
                                          [&](const EditLine &l) { return l.start + reach <= from; });
+        // A CR LF wholly before the change ends a paragraph the change can't
+        // reach: the lines up to it stand too, which for text added at the
+        // end leaves only its last paragraph to lay out again.
+        auto paragraph = std::partition_point(s->lines.begin(), s->lines.end(),
+                                              [&](const EditLine &l) { return l.start + l.length + 2 <= from; });
+        while (paragraph > redo && !IsLineBreakAt(text, (paragraph - 1)->start + (paragraph - 1)->length))
+            --paragraph;
+        redo = std::max(redo, paragraph);
         size_t restart = redo == s->lines.end() ? 0 : redo->start;
         if (redo == s->lines.end())
             redo = s->lines.begin();
@@ -175,6 +186,13 @@ void EnsureLayout(Window *w, EditState *s)
 }
 
 void TextChangedFrom(EditState *s, size_t pos) { s->dirtyFrom = std::min(s->dirtyFrom, pos); }
+
+// Keeps the selection inside the text, for what needs no layout.
+void ClampSelection(const Window *w, EditState *s)
+{
+    s->selEnd = std::min(s->selEnd, w->text.size());
+    s->selStart = std::min(s->selStart, s->selEnd);
+}
 
 // Keeps the caret's line in sight.  True when the view moved.
 bool ScrollToCaret(Window *w, EditState *s)
@@ -217,7 +235,7 @@ struct Notifier {
 // notification goes out: the parent may change or destroy it meanwhile.
 void ReplaceSelection(Window *w, EditState *s, std::u16string_view insert, bool whole)
 {
-    EnsureLayout(w, s);
+    ClampSelection(w, s);
     std::u16string &text = w->text;
     size_t start = s->selStart;
     size_t end = s->selEnd;
@@ -239,7 +257,8 @@ void ReplaceSelection(Window *w, EditState *s, std::u16string_view insert, bool 
         text.replace(start, end - start, insert);
         TextChangedFrom(s, start);
         s->selStart = s->selEnd = start + insert.size();
-        EnsureLayout(w, s);
+        if (mustFit)
+            EnsureLayout(w, s);
         if (mustFit && static_cast<int>(s->lines.size()) > ScrollRows(w)) {
             text = std::move(before);
             TextChangedFrom(s, start);
@@ -360,7 +379,7 @@ int32_t PositionArg(UINT_PTR value) { return static_cast<int32_t>(static_cast<ui
 
 void OnSetSel(Window *w, EditState *s, WPARAM wParam, LPARAM lParam)
 {
-    EnsureLayout(w, s);
+    ClampSelection(w, s);
     size_t length = w->text.size();
     int32_t start = PositionArg(wParam);
     int32_t end = PositionArg(static_cast<UINT_PTR>(lParam));
@@ -435,8 +454,15 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return OnGetSel(w, s, wParam, lParam);
     case EM_REPLACESEL: {
         auto text = reinterpret_cast<LPCWSTR>(lParam);
-        std::u16string insert = text ? std::u16string(text) : std::u16string();
-        ReplaceSelection(w, s, insert, false);
+        std::u16string_view insert = text ? std::u16string_view(text) : std::u16string_view();
+        // Text taken from the control's own is copied before it changes.
+        const char16_t *own = w->text.data();
+        if (insert.data() >= own && insert.data() <= own + w->text.size()) {
+            std::u16string copy(insert);
+            ReplaceSelection(w, s, copy, false);
+        } else {
+            ReplaceSelection(w, s, insert, false);
+        }
         return 0;
     }
     case EM_LIMITTEXT:

@@ -46,7 +46,7 @@ constexpr int kNoValue = -1;
 constexpr int kMaxWidth = 1 << 30;
 
 // How one argument is taken from the list.
-enum class Fetch { None, Int, Int64, IntPtr, Pointer };
+enum class Fetch : uint8_t { None, Int, Int64, IntPtr, Pointer };
 
 enum class Size { Default, Short, Long, LongLong, PtrSize, Wide };
 
@@ -73,9 +73,10 @@ struct Piece {
     Conversion conv;
 };
 
+// Left unset until fetched: only the inserts a template uses are.
 struct Argument {
-    int64_t value = 0;
-    const void *pointer = nullptr;
+    int64_t value;
+    const void *pointer;
 };
 
 bool IsDigit(char16_t c)
@@ -210,17 +211,15 @@ bool Parse(const char16_t *text, bool ignoreInserts, std::vector<Piece> &pieces)
             && pieces.back().start + pieces.back().length == start) {
             pieces.back().length += length;
         } else {
-            Piece p(Piece::Text);
+            Piece &p = pieces.emplace_back(Piece::Text);
             p.start = start;
             p.length = length;
-            pieces.push_back(p);
         }
     };
     auto addUnits = [&](const char16_t *units, size_t length) {
-        Piece p(Piece::Fixed);
+        Piece &p = pieces.emplace_back(Piece::Fixed);
         p.units = units;
         p.length = length;
-        pieces.push_back(p);
     };
     static const char16_t kCr = u'\r';
     static const char16_t kCrLf[] = u"\r\n";
@@ -230,13 +229,16 @@ bool Parse(const char16_t *text, bool ignoreInserts, std::vector<Piece> &pieces)
     while (text[i]) {
         char16_t c = text[i];
         if (c == u'\r' || c == u'\n') {
-            pieces.push_back(Piece(Piece::SourceBreak));
+            pieces.emplace_back(Piece::SourceBreak);
             i += (c == u'\r' && text[i + 1] == u'\n') ? 2 : 1;
             continue;
         }
         if (c != u'%') {
-            addText(i, 1);
-            ++i;
+            size_t end = i + 1;
+            while (text[end] && text[end] != u'%' && text[end] != u'\r' && text[end] != u'\n')
+                ++end;
+            addText(i, end - i);
+            i = end;
             continue;
         }
         char16_t next = text[i + 1];
@@ -273,7 +275,7 @@ bool Parse(const char16_t *text, bool ignoreInserts, std::vector<Piece> &pieces)
             i += 2;
             continue;
         }
-        Piece p(Piece::Insert);
+        Piece &p = pieces.emplace_back(Piece::Insert);
         i += 1;
         p.number = text[i] - u'0';
         ++i;
@@ -286,7 +288,6 @@ bool Parse(const char16_t *text, bool ignoreInserts, std::vector<Piece> &pieces)
             if (!ParseConversion(text, i, p.conv))
                 return false;
         }
-        pieces.push_back(p);
     }
     return true;
 }
@@ -310,8 +311,16 @@ public:
 
     void Put(const char16_t *units, size_t length)
     {
-        for (size_t k = 0; k < length && Put(units[k]); ++k) {
+        if (m_full)
+            return;
+        // Room for the units and the terminating NUL.
+        size_t room = m_size > m_length ? m_size - m_length - 1 : 0;
+        if (length > room) {
+            length = room;
+            m_full = true;
         }
+        std::copy(units, units + length, m_buffer + m_length);
+        m_length += DWORD(length);
     }
 
     void Repeat(char16_t c, int64_t count)
@@ -493,7 +502,10 @@ extern "C" DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessage
 
     const bool ignoreInserts = (dwFlags & FORMAT_MESSAGE_IGNORE_INSERTS) != 0;
     auto text = static_cast<const char16_t *>(lpSource);
-    std::vector<Piece> pieces;
+    // Kept from call to call, so that a report's templates cost no
+    // allocation once the longest has been seen.
+    thread_local std::vector<Piece> pieces;
+    pieces.clear();
     if (!Parse(text, ignoreInserts, pieces))
         return Fail(ERROR_INVALID_PARAMETER);
 
@@ -514,6 +526,8 @@ extern "C" DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessage
         return Fail(ERROR_INVALID_PARAMETER);
 
     Argument args[kMaxInsert + 1];
+    for (int n = 1; n <= highest; ++n)
+        args[n] = {0, nullptr};
     if (highest > 0 && (dwFlags & FORMAT_MESSAGE_ARGUMENT_ARRAY)) {
         auto array = reinterpret_cast<const ULONG_PTR *>(Arguments);
         for (int n = 1; n <= highest; ++n) {

@@ -1,6 +1,8 @@
 // The user's input, delivered as the handset's keypad and shell deliver it.
 #include "coredll/input.h"
 
+#include <algorithm>
+
 #include "coredll/internal.h"
 #include "coredll/utf.h"
 
@@ -89,18 +91,24 @@ HWND FindView(HWND topLevel)
 std::string ViewTextForLog(HWND topLevel)
 {
     Window *view = FromHandle(FindView(topLevel));
-    std::u16string text = view ? view->text : u"";
-    std::u16string lines;
-    lines.reserve(text.size() + 2);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            continue; // CR LF is written as LF
-        lines += text[i];
+    std::string lines;
+    if (view)
+        AppendUtf8(lines, view->text);
+    // CR LF is written as LF: each run up to a CR LF moves up over the CRs
+    // dropped before it.
+    size_t kept = 0;
+    size_t from = 0;
+    for (size_t cr = lines.find("\r\n"); cr != lines.npos; cr = lines.find("\r\n", from)) {
+        std::copy(lines.begin() + from, lines.begin() + cr, lines.begin() + kept);
+        kept += cr - from;
+        from = cr + 1;
     }
-    if (!lines.empty() && lines.back() != u'\n')
-        lines += u'\n';
-    lines += u'\n';
-    return ToUtf8(lines);
+    std::copy(lines.begin() + from, lines.end(), lines.begin() + kept);
+    lines.resize(kept + (lines.size() - from));
+    if (!lines.empty() && lines.back() != '\n')
+        lines += '\n';
+    lines += '\n';
+    return lines;
 }
 
 } // namespace platform

@@ -18,7 +18,12 @@ constexpr LONG kBarRows = 1;
 std::unordered_map<HWND, std::unique_ptr<Window>> s_windows;
 std::vector<Window *> s_topLevel;
 std::vector<std::unique_ptr<Window>> s_destroyed;
-uintptr_t s_nextHandle = 0x10000;
+constexpr uintptr_t kFirstHandle = 0x10000;
+constexpr uintptr_t kHandleStep = 4; // bit 0 stays clear: callers may set it as a flag
+uintptr_t s_nextHandle = kFirstHandle;
+// Every window by its handle's serial number, for the lookups each message
+// makes; handles are never reused, so a slot is empty once its window goes.
+std::vector<Window *> s_bySerial;
 unsigned long s_changes;
 int s_callDepth;
 
@@ -62,6 +67,7 @@ void DestroyTree(Window *w)
         s_topLevel.erase(std::remove(s_topLevel.begin(), s_topLevel.end(), w), s_topLevel.end());
         CurrentHost().TopLevelDestroyed(w->handle);
     }
+    s_bySerial[(reinterpret_cast<uintptr_t>(w->handle) - kFirstHandle) / kHandleStep] = nullptr;
     auto it = s_windows.find(w->handle);
     if (it != s_windows.end()) {
         s_destroyed.push_back(std::move(it->second));
@@ -107,8 +113,11 @@ bool ClassInUse(const WindowClass *cls)
 
 Window *FromHandle(HWND hwnd)
 {
-    auto it = s_windows.find(hwnd);
-    return it == s_windows.end() ? nullptr : it->second.get();
+    uintptr_t value = reinterpret_cast<uintptr_t>(hwnd);
+    if (value < kFirstHandle || (value - kFirstHandle) % kHandleStep != 0)
+        return nullptr;
+    size_t serial = (value - kFirstHandle) / kHandleStep;
+    return serial < s_bySerial.size() ? s_bySerial[serial] : nullptr;
 }
 
 const std::vector<Window *> &TopLevelWindows()
@@ -192,7 +201,7 @@ extern "C" HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lp
     auto owned = std::make_unique<Window>();
     Window *w = owned.get();
     w->handle = reinterpret_cast<HWND>(s_nextHandle);
-    s_nextHandle += 4; // bit 0 stays clear: callers may set it as a flag
+    s_nextHandle += kHandleStep;
     w->cls = cls;
     w->text = lpWindowName ? lpWindowName : u"";
     w->style = dwStyle;
@@ -214,6 +223,10 @@ extern "C" HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lp
     }
     HWND hwnd = w->handle;
     s_windows.emplace(hwnd, std::move(owned));
+    size_t serial = (reinterpret_cast<uintptr_t>(hwnd) - kFirstHandle) / kHandleStep;
+    if (s_bySerial.size() <= serial)
+        s_bySerial.resize(serial + 1);
+    s_bySerial[serial] = w;
     if (w->parent)
         w->parent->children.push_back(w);
     else

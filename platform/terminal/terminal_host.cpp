@@ -247,7 +247,7 @@ void TerminalHost::BringToFront(HWND hwnd)
 
 void TerminalHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 {
-    ReadPowerSupplies(PowerSupplyFolder(), status);
+    power_.Read(status);
 }
 
 void TerminalHost::Idle()

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "battery/sysfs_power.h"
 #include "coredll/host.h"
 #include "terminal/report_log.h"
 #include "terminal/screen.h"
@@ -56,6 +57,7 @@ private:
     bool readKeys_ = false;     // standard input is a terminal
     Screen screen_;
     ReportLog log_;
+    PowerSupplyReader power_{PowerSupplyFolder()};
     unsigned long drawnChange_ = 0;
     bool drawn_ = false;
     bool redrawWhole_ = false;

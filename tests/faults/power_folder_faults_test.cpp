@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,14 +46,13 @@ Nodes Battery(const char *status, const char *capacity)
                   {{"type", "Battery\n"}, {"present", "1\n"}, {"status", status}, {"capacity", capacity}});
 }
 
-// The power status read from a folder, as the terminal program reads it.
+// The power status read from a folder, as the terminal program reads it:
+// with the folder's files kept open from one refresh to the next.
 class FolderHost : public faults_test::TestHost {
 public:
     std::string folder;
-    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
-    {
-        platform::ReadPowerSupplies(folder.c_str(), status);
-    }
+    std::unique_ptr<platform::PowerSupplyReader> reader;
+    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override { reader->Read(status); }
 };
 
 // The power status given outright.
@@ -143,6 +143,7 @@ protected:
     void SetUp() override
     {
         folderHost.folder = tree.Root() + "/" + kFolder;
+        folderHost.reader = std::make_unique<platform::PowerSupplyReader>(folderHost.folder.c_str());
         platform::SetHost(&folderHost);
         view.Create();
     }

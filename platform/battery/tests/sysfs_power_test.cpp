@@ -301,6 +301,21 @@ TEST_P(PowerSupplies, Reads)
     ExpectStatus(Read(tree.Root()), GetParam().expected);
 }
 
+// A reader that keeps the files open tells the same, the first time and
+// the times after, when its kept files are read again.
+TEST_P(PowerSupplies, KeptReaderReadsTheSame)
+{
+    SupplyTree tree(GetParam().nodes);
+    platform::PowerSupplyReader reader(tree.Root().c_str());
+    for (int time = 0; time < 3; ++time) {
+        SCOPED_TRACE(time);
+        SYSTEM_POWER_STATUS_EX status;
+        memset(&status, 0x5A, sizeof status);
+        reader.Read(status);
+        ExpectStatus(status, GetParam().expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Machines, PowerSupplies, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
