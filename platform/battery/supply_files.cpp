@@ -1,6 +1,8 @@
 #include "battery/supply_files.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <utility>
 
 #include <fcntl.h>
@@ -141,7 +143,11 @@ void SupplyFiles::Close()
     if (notifyFd_ >= 0)
         close(notifyFd_);
     notifyFd_ = -1;
+    if (eventCountFd_ >= 0)
+        close(eventCountFd_);
+    eventCountFd_ = -1;
     check_ = Check::None;
+    checkPath_ = true;
 }
 
 bool SupplyFiles::Update()
@@ -156,10 +162,20 @@ bool SupplyFiles::Current()
     if (check_ == Check::None)
         return false;
     struct stat st;
-    if (stat(folder_.c_str(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_)
+    if (checkPath_ && (stat(folder_.c_str(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_))
         return false;
-    if (check_ == Check::Listing)
-        return ListingUnchanged();
+    if (check_ == Check::Listing) {
+        // No device came or went anywhere since the list was looked at.
+        uint64_t count;
+        bool counted = eventCountFd_ >= 0 && ReadEventCount(count);
+        if (counted && count == eventCount_)
+            return true;
+        if (!ListingUnchanged())
+            return false;
+        if (counted)
+            eventCount_ = count;
+        return true;
+    }
     // Any event at all: the watches are made afresh with the files.
     char events[sizeof(inotify_event) + NAME_MAX + 1];
     return read(notifyFd_, events, sizeof events) < 0 && errno == EAGAIN;
@@ -177,6 +193,33 @@ bool SupplyFiles::ListingUnchanged()
         ++i;
     }
     return i == supplies_.size();
+}
+
+bool SupplyFiles::ReadEventCount(uint64_t &count)
+{
+    Value value;
+    value.Take(ReadFromStart(eventCountFd_, value));
+    return value.Number(UINT64_MAX, count);
+}
+
+// Watches the folders on the way to this one: the one holding it for its
+// name being taken by another (the folder itself sends nothing when it is
+// removed while held open), those above for being renamed.
+bool SupplyFiles::WatchFoldersAbove()
+{
+    constexpr uint32_t kSelf = IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW | IN_ONLYDIR;
+    size_t slash = folder_.rfind('/');
+    if (folder_ == "/" || slash == std::string::npos)
+        return folder_ == "/";
+    std::string holder = slash == 0 ? "/" : folder_.substr(0, slash);
+    if (inotify_add_watch(notifyFd_, holder.c_str(), kSelf | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0)
+        return false;
+    while (slash > 0) {
+        slash = folder_.rfind('/', slash - 1);
+        if (slash > 0 && inotify_add_watch(notifyFd_, folder_.substr(0, slash).c_str(), kSelf) < 0)
+            return false;
+    }
+    return true;
 }
 
 // Adds a folder to the watch; a folder that can't be watched can't be kept.
@@ -209,6 +252,22 @@ bool SupplyFiles::Reload()
     bool sysfs = fs.f_type == SYSFS_MAGIC;
     if (keeping_ == Keeping::ByListing || (keeping_ == Keeping::Auto && sysfs)) {
         check_ = Check::Listing;
+    }
+    // An absolute path through real folders only (no symbolic link, no
+    // "..") can come to name another folder only by one of its folders
+    // being renamed: never in the kernel's folders, and seen by a watch
+    // elsewhere.  Any other path is looked up again at every reading.
+    char *real = realpath(folder_.c_str(), nullptr);
+    bool plainPath = real && folder_ == real;
+    free(real);
+    if (keeping_ == Keeping::Auto && sysfs) {
+        checkPath_ = !plainPath;
+        // Read before the list is, so that any event after is seen.
+        eventCountFd_ = open("/sys/kernel/uevent_seqnum", O_RDONLY | O_CLOEXEC);
+        if (eventCountFd_ >= 0 && !ReadEventCount(eventCount_)) {
+            close(eventCountFd_);
+            eventCountFd_ = -1;
+        }
     } else if (keeping_ == Keeping::Auto && ReportsEveryChange(fs.f_type)) {
         notifyFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         check_ = notifyFd_ >= 0 ? Check::Events : Check::None;
@@ -222,6 +281,8 @@ bool SupplyFiles::Reload()
             notifyFd_ = -1;
             check_ = Check::None;
         }
+        if (check_ == Check::Events && plainPath)
+            checkPath_ = !WatchFoldersAbove();
     }
     while (const dirent *entry = readdir(dir_)) {
         if (entry->d_name[0] != '.')

@@ -4,10 +4,12 @@
 // instead of a walk, an open and a close each.
 //
 // The kept files are dropped and the folder read afresh whenever they might
-// no longer be the folder's: its path names another folder, or a kept
-// attribute's device went away (ENODEV), and then
+// no longer be the folder's: its path names another folder (a folder on the
+// way renamed), or a kept attribute's device went away (ENODEV), and then
 // - in the kernel's own folder, its list of supplies changed: the class
-//   adds and removes entries as devices come and go;
+//   adds and removes entries as devices come and go, and the kernel counts
+//   every such event in /sys/kernel/uevent_seqnum, so the list is looked
+//   at only when that count moved;
 // - in a folder on a local disk or in memory (the ones tests and demos
 //   make), inotify saw anything written, made, removed, renamed or
 //   re-permitted in it or in a supply's folder.
@@ -108,8 +110,10 @@ private:
 
     bool Current();
     bool ListingUnchanged();
+    bool ReadEventCount(uint64_t &count);
     void Close();
     void Watch(const std::string &path);
+    bool WatchFoldersAbove();
     void AddSupply(const char *name, ino_t ino);
 
     std::string folder_;
@@ -119,6 +123,9 @@ private:
     dev_t dev_ = 0;
     ino_t ino_ = 0;
     int notifyFd_ = -1;
+    bool checkPath_ = true;   // whether the path may come to name another folder
+    int eventCountFd_ = -1;   // the kernel's count of device events, or -1
+    uint64_t eventCount_ = 0; // as read before the list was last looked at
     std::vector<Supply> supplies_;
     bool lost_ = false;
 };

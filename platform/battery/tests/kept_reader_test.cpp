@@ -127,6 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
                    t.Add(Join({Adapter("1\n"), Battery("BAT0", "20\n")}));
                },
                AC_LINE_ONLINE, 20},
+        // Removed while the reader holds it open, which the folder itself
+        // sends no word of.
+        Change{"folder_removed_and_made_again",
+               [](SupplyTree &t) {
+                   t.Remove(kFolder);
+                   t.Add(Join({Adapter("1\n"), Battery("BAT0", "22\n")}));
+               },
+               AC_LINE_ONLINE, 22},
         Change{"folder_above_replaced",
                [](SupplyTree &t) {
                    fs::rename(t.Root() + "/up", t.Root() + "/old");
@@ -159,6 +167,26 @@ TEST(KeptReaderFolder, NullFolderIsUnknown)
     reader.Read(status);
     EXPECT_EQ(status.ACLineStatus, AC_LINE_UNKNOWN);
     EXPECT_EQ(status.BatteryLifePercent, BATTERY_PERCENTAGE_UNKNOWN);
+}
+
+// The kernel's own folder, where the kept files are checked against the
+// kernel's count of device events: the same as a fresh read.  A real
+// battery may move between the two reads, so one agreeing pair will do.
+TEST(KeptReaderFolder, KernelFolderReadsAsAFreshRead)
+{
+    const char *kernel = "/sys/class/power_supply";
+    if (!fs::is_directory(kernel))
+        GTEST_SKIP() << "no power-supply class here";
+    platform::PowerSupplyReader reader(kernel);
+    bool agreed = false;
+    for (int time = 0; time < 3 && !agreed; ++time) {
+        SYSTEM_POWER_STATUS_EX kept;
+        memset(&kept, 0x5A, sizeof kept);
+        reader.Read(kept);
+        SYSTEM_POWER_STATUS_EX fresh = Fresh(kernel);
+        agreed = memcmp(&kept, &fresh, sizeof kept) == 0;
+    }
+    EXPECT_TRUE(agreed);
 }
 
 } // namespace
