@@ -38,6 +38,10 @@ struct EditState : ControlState {
     int laidOutColumns = -1;
     bool laidOutMultiLine = false;
     size_t dirtyFrom = 0;     // first position changed since, or kClean
+    // The caret is to be scrolled into view when the layout is next needed:
+    // text added at the end, as a report is, is laid out once, not once a
+    // piece.
+    bool scrollPending = false;
 };
 
 LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -141,6 +145,8 @@ void ClampFirstVisible(const Window *w, EditState *s)
     s->firstVisible = std::clamp(s->firstVisible, 0, most);
 }
 
+bool ScrollToCaret(Window *w, EditState *s);
+
 void EnsureLayout(Window *w, EditState *s)
 {
     const std::u16string &text = w->text;
@@ -183,6 +189,10 @@ void EnsureLayout(Window *w, EditState *s)
     s->selEnd = std::min(s->selEnd, text.size());
     s->selStart = std::min(s->selStart, s->selEnd);
     ClampFirstVisible(w, s);
+    if (s->scrollPending) {
+        s->scrollPending = false;
+        ScrollToCaret(w, s);
+    }
 }
 
 void TextChangedFrom(EditState *s, size_t pos) { s->dirtyFrom = std::min(s->dirtyFrom, pos); }
@@ -237,6 +247,10 @@ void ReplaceSelection(Window *w, EditState *s, std::u16string_view insert, bool 
 {
     ClampSelection(w, s);
     std::u16string &text = w->text;
+    // A scroll still to be made is made first, unless this only adds to
+    // the end after it: scrolling to the end once then comes to the same.
+    if (s->scrollPending && !(s->selStart == text.size() && s->selEnd == text.size()))
+        EnsureLayout(w, s);
     size_t start = s->selStart;
     size_t end = s->selEnd;
     size_t kept = text.size() - (end - start);
@@ -272,7 +286,7 @@ void ReplaceSelection(Window *w, EditState *s, std::u16string_view insert, bool 
     if (changed) {
         s->goalColumn = -1;
         if (w->style & ES_AUTOVSCROLL)
-            ScrollToCaret(w, s);
+            s->scrollPending = true;
         MarkChanged();
     }
     Notifier notify(w);
@@ -383,14 +397,18 @@ void OnSetSel(Window *w, EditState *s, WPARAM wParam, LPARAM lParam)
     size_t length = w->text.size();
     int32_t start = PositionArg(wParam);
     int32_t end = PositionArg(static_cast<UINT_PTR>(lParam));
-    if (start < 0) {
-        s->selStart = s->selEnd; // no selection, the caret stays
-    } else {
+    size_t newStart = s->selEnd, newEnd = s->selEnd; // no selection, the caret stays
+    if (start >= 0) {
         size_t a = std::min(static_cast<size_t>(start), length);
         size_t b = end < 0 ? length : std::min(static_cast<size_t>(end), length);
-        s->selStart = std::min(a, b);
-        s->selEnd = std::max(a, b);
+        newStart = std::min(a, b);
+        newEnd = std::max(a, b);
     }
+    // A scroll still to be made goes to the caret it was asked for.
+    if (s->scrollPending && (newStart != s->selStart || newEnd != s->selEnd))
+        EnsureLayout(w, s);
+    s->selStart = newStart;
+    s->selEnd = newEnd;
     s->goalColumn = -1;
     MarkChanged();
 }
@@ -413,6 +431,7 @@ void OnSetText(Window *w, EditState *s, LPCWSTR text)
     TextChangedFrom(s, 0);
     s->selStart = s->selEnd = 0;
     s->firstVisible = 0;
+    s->scrollPending = false;
     s->goalColumn = -1;
     EnsureLayout(w, s);
     MarkChanged();

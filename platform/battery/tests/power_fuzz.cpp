@@ -130,6 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::memset(&status, 0x5A, sizeof status);
     platform::ReadPowerSupplies(root.c_str(), status);
 
+    // One reader kept from input to input, as the program keeps it from
+    // minute to minute: whatever the files became, it tells what a fresh
+    // read tells.
+    static platform::PowerSupplyReader kept(root.c_str());
+    SYSTEM_POWER_STATUS_EX again;
+    kept.Read(again);
+    Check(std::memcmp(&again, &status, sizeof status) == 0);
+
     Check(status.ACLineStatus == AC_LINE_OFFLINE || status.ACLineStatus == AC_LINE_ONLINE
           || status.ACLineStatus == AC_LINE_UNKNOWN);
     Check(status.BatteryLifePercent <= 100 || status.BatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN);

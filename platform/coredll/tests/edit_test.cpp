@@ -283,6 +283,59 @@ TEST_F(EditTest, KeepsTheCaretInSightAsTextIsAppended)
     EXPECT_EQ(SendMessageW(h, EM_GETLINECOUNT, 0, 0), 1);
 }
 
+// The view scrolls to the caret when it is next looked at, not at once:
+// a control looked at after every edit and one looked at now and then must
+// show the same lines whenever both are looked at.
+TEST_F(EditTest, ScrollingWhenLookedAtLaterMatchesScrollingAtOnce)
+{
+    const std::u16string pieces[] = {u" level : 88%\r\n ", u"time left: 34h", u":50m\r\n ",
+                                     u"averyveryverylongword ", u"\r\n\r\n\r\n"};
+    HWND eager = Create(kReportStyle, 13, 4);
+    HWND lazy = Create(kReportStyle, 13, 4);
+    unsigned seed = 777;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 200; ++step) {
+        int what = int(next(9));
+        size_t length = size_t(GetWindowTextLengthW(eager));
+        DWORD a = DWORD(next(unsigned(length) + 1)), b = DWORD(next(unsigned(length) + 1));
+        for (HWND h : {eager, lazy}) {
+            switch (what) {
+            case 0: // move the caret, then add at it
+                SendMessageW(h, EM_SETSEL, a, a);
+                Type(h, u"x");
+                break;
+            case 1:
+                SendMessageW(h, EM_SETSEL, a, b);
+                break;
+            case 2:
+                if (length > 400)
+                    SetWindowTextW(h, u"");
+                break;
+            case 3: // replace a stretch, then add after it
+                SendMessageW(h, EM_SETSEL, a, b);
+                SendMessageW(h, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"y"));
+                if (h == eager) // looked at in between
+                    SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0);
+                SendMessageW(h, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"\r\n\r\n"));
+                break;
+            default:
+                Append(h, pieces[size_t(what) % std::size(pieces)]);
+                break;
+            }
+        }
+        platform::EditView seen = View(eager);
+        if (step % 7 == 0) {
+            platform::EditView later = View(lazy);
+            ASSERT_EQ(later.text, seen.text) << "step " << step;
+            ASSERT_EQ(later.firstVisible, seen.firstVisible) << "step " << step;
+            ASSERT_EQ(later.selEnd, seen.selEnd) << "step " << step;
+        }
+    }
+}
+
 TEST_F(EditTest, LinesAfterEditsMatchTheSameTextLaidOutAfresh)
 {
     // Report-like pieces and edits anywhere in the text: the lines kept
