@@ -292,6 +292,73 @@ bool Parse(const char16_t *text, bool ignoreInserts, std::vector<Piece> &pieces)
     return true;
 }
 
+// A template split into pieces, with what each insert number is taken as.
+struct Template {
+    std::u16string text;
+    bool ignoreInserts = false;
+    std::vector<Piece> pieces;
+    Fetch fetch[kMaxInsert + 1] = {};
+    int highest = 0;
+};
+
+// Splits the template and checks that each insert number is always taken
+// the same way; false for a malformed one.
+bool ParseTemplate(const char16_t *text, bool ignoreInserts, Template &parsed)
+{
+    parsed.pieces.clear();
+    std::fill(std::begin(parsed.fetch), std::end(parsed.fetch), Fetch::None);
+    parsed.highest = 0;
+    if (!Parse(text, ignoreInserts, parsed.pieces))
+        return false;
+    for (const Piece &p : parsed.pieces) {
+        if (p.kind != Piece::Insert)
+            continue;
+        Fetch f = FetchFor(p.conv);
+        if (parsed.fetch[p.number] == Fetch::None)
+            parsed.fetch[p.number] = f;
+        else if (parsed.fetch[p.number] != f)
+            return false;
+        parsed.highest = std::max(parsed.highest, p.number);
+    }
+    return true;
+}
+
+// Whether text is the kept template, read no further than where the two
+// first differ (a kept template holds no NUL).
+bool IsKept(const std::u16string &kept, const char16_t *text)
+{
+    size_t i = 0;
+    for (; i < kept.size(); ++i) {
+        if (text[i] != kept[i])
+            return false;
+    }
+    return text[i] == 0;
+}
+
+// The template parsed, from the few parsed last when it is one of them: a
+// program formats the same handful again and again, a report every minute.
+// Null for a malformed template.
+const Template *ParsedTemplate(const char16_t *text, bool ignoreInserts)
+{
+    constexpr size_t kKept = 16;
+    thread_local Template kept[kKept];
+    thread_local size_t next = 0;
+    for (const Template &t : kept) {
+        if (t.ignoreInserts == ignoreInserts && !t.pieces.empty() && IsKept(t.text, text))
+            return &t;
+    }
+    Template &slot = kept[next];
+    next = (next + 1) % kKept;
+    slot.text.assign(text);
+    slot.ignoreInserts = ignoreInserts;
+    if (!ParseTemplate(text, ignoreInserts, slot)) {
+        slot.text.clear();
+        slot.pieces.clear();
+        return nullptr;
+    }
+    return &slot;
+}
+
 class Output {
 public:
     Output(LPWSTR buffer, DWORD size) : m_buffer(buffer), m_size(size) {}
@@ -502,26 +569,12 @@ extern "C" DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessage
 
     const bool ignoreInserts = (dwFlags & FORMAT_MESSAGE_IGNORE_INSERTS) != 0;
     auto text = static_cast<const char16_t *>(lpSource);
-    // Kept from call to call, so that a report's templates cost no
-    // allocation once the longest has been seen.
-    thread_local std::vector<Piece> pieces;
-    pieces.clear();
-    if (!Parse(text, ignoreInserts, pieces))
+    const Template *parsed = ParsedTemplate(text, ignoreInserts);
+    if (!parsed)
         return Fail(ERROR_INVALID_PARAMETER);
-
-    // What each insert number is taken as, from its first use.
-    Fetch fetch[kMaxInsert + 1] = {};
-    int highest = 0;
-    for (const Piece &p : pieces) {
-        if (p.kind != Piece::Insert)
-            continue;
-        Fetch f = FetchFor(p.conv);
-        if (fetch[p.number] == Fetch::None)
-            fetch[p.number] = f;
-        else if (fetch[p.number] != f)
-            return Fail(ERROR_INVALID_PARAMETER);
-        highest = std::max(highest, p.number);
-    }
+    const std::vector<Piece> &pieces = parsed->pieces;
+    const Fetch *fetch = parsed->fetch;
+    const int highest = parsed->highest;
     if (highest > 0 && Arguments == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
 
