@@ -29,7 +29,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
 #include "battery/supply_files.h"
 
@@ -86,6 +85,7 @@ public:
     explicit Reading(SupplyFiles &files) : files_(files)
     {
         for (Supply &supply : files.Supplies()) {
+            supply.counted = false;
             if (supply.kind == Kind::Charger)
                 AddCharger(supply);
             else if (supply.kind == Kind::Battery)
@@ -96,7 +96,7 @@ public:
     void Fill(SYSTEM_POWER_STATUS_EX &status)
     {
         status.ACLineStatus = AcLine();
-        if (batteries_.empty()) {
+        if (batteries_ == 0) {
             status.BatteryFlag = BATTERY_FLAG_NO_BATTERY;
             return;
         }
@@ -111,8 +111,8 @@ public:
         if (flags >= 0)
             status.BatteryFlag = static_cast<BYTE>(flags | (anyCharging_ ? BATTERY_FLAG_CHARGING : 0));
         uint64_t seconds;
-        if (batteries_.size() == 1 && status.ACLineStatus != AC_LINE_ONLINE
-            && ReadNumber(*batteries_[0], battery::kTimeToEmpty, kMaxSeconds, seconds))
+        if (batteries_ == 1 && status.ACLineStatus != AC_LINE_ONLINE
+            && ReadNumber(*onlyBattery_, battery::kTimeToEmpty, kMaxSeconds, seconds))
             status.BatteryLifeTime = static_cast<DWORD>(seconds);
     }
 
@@ -141,7 +141,9 @@ private:
         // A missing or garbled present counts as present: what follows tells.
         if (ReadNumber(supply, battery::kPresent, kMaxPresent, present) && present == 0)
             return;
-        batteries_.push_back(&supply);
+        supply.counted = true;
+        ++batteries_;
+        onlyBattery_ = &supply;
 
         Value status;
         files_.Read(supply, battery::kStatus, status);
@@ -165,9 +167,11 @@ private:
     bool StoredPercent(Attribute nowAttribute, Attribute fullAttribute, unsigned &percent)
     {
         uint64_t now = 0, full = 0;
-        for (Supply *supply : batteries_) {
+        for (Supply &supply : files_.Supplies()) {
+            if (!supply.counted)
+                continue;
             uint64_t n, f;
-            if (!ReadNumber(*supply, nowAttribute, kMaxStored, n) || !ReadNumber(*supply, fullAttribute, kMaxStored, f)
+            if (!ReadNumber(supply, nowAttribute, kMaxStored, n) || !ReadNumber(supply, fullAttribute, kMaxStored, f)
                 || now + n > kMaxStoredSum || full + f > kMaxStoredSum)
                 return false;
             now += n;
@@ -182,7 +186,7 @@ private:
 
     bool BatteryPercent(unsigned &percent)
     {
-        size_t batteries = batteries_.size();
+        size_t batteries = batteries_;
         if (batteries == 1 && allCapacity_) {
             percent = static_cast<unsigned>(capacitySum_);
             return true;
@@ -202,9 +206,11 @@ private:
     int AgreedLevelFlags()
     {
         int agreed = -1;
-        for (Supply *supply : batteries_) {
+        for (Supply &supply : files_.Supplies()) {
+            if (!supply.counted)
+                continue;
             Value level;
-            files_.Read(*supply, battery::kCapacityLevel, level);
+            files_.Read(supply, battery::kCapacityLevel, level);
             int flags = FlagsOfCapacityLevel(level.Text());
             if (flags < 0 || (agreed >= 0 && flags != agreed))
                 return -1;
@@ -230,7 +236,8 @@ private:
     int chargersOnline_ = 0;
     int chargersOffline_ = 0;
     int chargersUnknown_ = 0;
-    std::vector<Supply *> batteries_;  // system batteries that are present
+    size_t batteries_ = 0;            // system batteries that are present
+    Supply *onlyBattery_ = nullptr;  // the last of them
     bool anyDischarging_ = false;
     bool anyOnCharger_ = false;  // Charging, Full or Not charging
     bool anyCharging_ = false;
