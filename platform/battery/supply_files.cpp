@@ -77,6 +77,18 @@ void ReadOnce(int folderFd, const char *name, Value &value)
     close(fd);
 }
 
+// An absolute path through real folders only (no symbolic link, no "..")
+// can come to name another folder only by one of its folders being
+// renamed: never in the kernel's folders, and seen by a watch elsewhere.
+// Any other path is looked up again at every reading.
+bool IsPlainPath(const std::string &path)
+{
+    char *real = realpath(path.c_str(), nullptr);
+    bool plain = real && path == real;
+    free(real);
+    return plain;
+}
+
 Kind KindOf(std::string_view type)
 {
     if (type == "Battery")
@@ -161,8 +173,7 @@ bool SupplyFiles::Current()
 {
     if (check_ == Check::None)
         return false;
-    struct stat st;
-    if (checkPath_ && (stat(folder_.c_str(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_))
+    if (checkPath_ && !PathNamesFolder())
         return false;
     if (check_ == Check::Listing) {
         // No device came or went anywhere since the list was looked at.
@@ -179,6 +190,20 @@ bool SupplyFiles::Current()
     // Any event at all: the watches are made afresh with the files.
     char events[sizeof(inotify_event) + NAME_MAX + 1];
     return read(notifyFd_, events, sizeof events) < 0 && errno == EAGAIN;
+}
+
+// Whether the path still names the folder read.
+bool SupplyFiles::PathNamesFolder() const
+{
+    struct stat st;
+    return stat(folder_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+}
+
+void SupplyFiles::StopWatching()
+{
+    close(notifyFd_);
+    notifyFd_ = -1;
+    check_ = Check::None;
 }
 
 bool SupplyFiles::ListingUnchanged()
@@ -227,11 +252,8 @@ void SupplyFiles::Watch(const std::string &path)
 {
     if (check_ != Check::Events)
         return;
-    if (inotify_add_watch(notifyFd_, path.c_str(), kChanges) < 0 && errno != ENOTDIR && errno != ENOENT) {
-        close(notifyFd_);
-        notifyFd_ = -1;
-        check_ = Check::None;
-    }
+    if (inotify_add_watch(notifyFd_, path.c_str(), kChanges) < 0 && errno != ENOTDIR && errno != ENOENT)
+        StopWatching();
 }
 
 bool SupplyFiles::Reload()
@@ -250,18 +272,11 @@ bool SupplyFiles::Reload()
     dev_ = st.st_dev;
     ino_ = st.st_ino;
     bool sysfs = fs.f_type == SYSFS_MAGIC;
-    if (keeping_ == Keeping::ByListing || (keeping_ == Keeping::Auto && sysfs)) {
+    if (keeping_ == Keeping::ByListing) {
         check_ = Check::Listing;
-    }
-    // An absolute path through real folders only (no symbolic link, no
-    // "..") can come to name another folder only by one of its folders
-    // being renamed: never in the kernel's folders, and seen by a watch
-    // elsewhere.  Any other path is looked up again at every reading.
-    char *real = realpath(folder_.c_str(), nullptr);
-    bool plainPath = real && folder_ == real;
-    free(real);
-    if (keeping_ == Keeping::Auto && sysfs) {
-        checkPath_ = !plainPath;
+    } else if (keeping_ == Keeping::Auto && sysfs) {
+        check_ = Check::Listing;
+        checkPath_ = !IsPlainPath(folder_);
         // Read before the list is, so that any event after is seen.
         eventCountFd_ = open("/sys/kernel/uevent_seqnum", O_RDONLY | O_CLOEXEC);
         if (eventCountFd_ >= 0 && !ReadEventCount(eventCount_)) {
@@ -274,14 +289,9 @@ bool SupplyFiles::Reload()
         Watch(folder_);
         // Should the path have been given another folder before the watch
         // was made, the watch isn't on the folder read.
-        struct stat now;
-        if (check_ == Check::Events
-            && (stat(folder_.c_str(), &now) != 0 || now.st_dev != dev_ || now.st_ino != ino_)) {
-            close(notifyFd_);
-            notifyFd_ = -1;
-            check_ = Check::None;
-        }
-        if (check_ == Check::Events && plainPath)
+        if (check_ == Check::Events && !PathNamesFolder())
+            StopWatching();
+        if (check_ == Check::Events && IsPlainPath(folder_))
             checkPath_ = !WatchFoldersAbove();
     }
     while (const dirent *entry = readdir(dir_)) {

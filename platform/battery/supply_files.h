@@ -110,6 +110,8 @@ private:
     enum class Check { None, Listing, Events };
 
     bool Current();
+    bool PathNamesFolder() const;
+    void StopWatching();
     bool ListingUnchanged();
     bool ReadEventCount(uint64_t &count);
     void Close();

@@ -24,6 +24,8 @@ uintptr_t s_nextHandle = kFirstHandle;
 // Every window by its handle's serial number, for the lookups each message
 // makes; handles are never reused, so a slot is empty once its window goes.
 std::vector<Window *> s_bySerial;
+
+size_t SerialOf(uintptr_t handle) { return (handle - kFirstHandle) / kHandleStep; }
 unsigned long s_changes;
 int s_callDepth;
 
@@ -67,7 +69,7 @@ void DestroyTree(Window *w)
         s_topLevel.erase(std::remove(s_topLevel.begin(), s_topLevel.end(), w), s_topLevel.end());
         CurrentHost().TopLevelDestroyed(w->handle);
     }
-    s_bySerial[(reinterpret_cast<uintptr_t>(w->handle) - kFirstHandle) / kHandleStep] = nullptr;
+    s_bySerial[SerialOf(reinterpret_cast<uintptr_t>(w->handle))] = nullptr;
     auto it = s_windows.find(w->handle);
     if (it != s_windows.end()) {
         s_destroyed.push_back(std::move(it->second));
@@ -116,7 +118,7 @@ Window *FromHandle(HWND hwnd)
     uintptr_t value = reinterpret_cast<uintptr_t>(hwnd);
     if (value < kFirstHandle || (value - kFirstHandle) % kHandleStep != 0)
         return nullptr;
-    size_t serial = (value - kFirstHandle) / kHandleStep;
+    size_t serial = SerialOf(value);
     return serial < s_bySerial.size() ? s_bySerial[serial] : nullptr;
 }
 
@@ -223,7 +225,7 @@ extern "C" HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lp
     }
     HWND hwnd = w->handle;
     s_windows.emplace(hwnd, std::move(owned));
-    size_t serial = (reinterpret_cast<uintptr_t>(hwnd) - kFirstHandle) / kHandleStep;
+    size_t serial = SerialOf(reinterpret_cast<uintptr_t>(hwnd));
     if (s_bySerial.size() <= serial)
         s_bySerial.resize(serial + 1);
     s_bySerial[serial] = w;

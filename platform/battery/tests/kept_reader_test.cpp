@@ -20,6 +20,7 @@ using battery_test::Join;
 using battery_test::Node;
 using battery_test::NodeKind;
 using battery_test::Nodes;
+using battery_test::ReadFresh;
 using battery_test::Supply;
 using battery_test::SupplyTree;
 
@@ -54,14 +55,6 @@ struct Change {
 
 void PrintTo(const Change &c, std::ostream *os) { *os << c.name; }
 
-SYSTEM_POWER_STATUS_EX Fresh(const std::string &folder)
-{
-    SYSTEM_POWER_STATUS_EX status;
-    memset(&status, 0x5A, sizeof status);
-    platform::ReadPowerSupplies(folder.c_str(), status);
-    return status;
-}
-
 class KeptReader : public testing::TestWithParam<Change> {};
 
 TEST_P(KeptReader, SeesWhatAFreshReadSees)
@@ -74,7 +67,7 @@ TEST_P(KeptReader, SeesWhatAFreshReadSees)
     ASSERT_EQ(status.BatteryLifePercent, 77);
 
     GetParam().apply(tree);
-    SYSTEM_POWER_STATUS_EX fresh = Fresh(folder);
+    SYSTEM_POWER_STATUS_EX fresh = ReadFresh(folder);
     EXPECT_EQ(fresh.ACLineStatus, GetParam().acLine);
     EXPECT_EQ(fresh.BatteryLifePercent, GetParam().percent);
     // Right after the change, and again from the files then kept.
@@ -183,7 +176,7 @@ TEST(KeptReaderFolder, KernelFolderReadsAsAFreshRead)
         SYSTEM_POWER_STATUS_EX kept;
         memset(&kept, 0x5A, sizeof kept);
         reader.Read(kept);
-        SYSTEM_POWER_STATUS_EX fresh = Fresh(kernel);
+        SYSTEM_POWER_STATUS_EX fresh = ReadFresh(kernel);
         agreed = memcmp(&kept, &fresh, sizeof kept) == 0;
     }
     EXPECT_TRUE(agreed);

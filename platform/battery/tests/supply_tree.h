@@ -4,6 +4,7 @@
 #define CELLORA_BATTERY_TESTS_SUPPLY_TREE_H
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -14,7 +15,19 @@
 
 #include <unistd.h>
 
+#include "battery/sysfs_power.h"
+
 namespace battery_test {
+
+// The power status as a fresh read of the folder tells it, with garbage in
+// every byte first so that a field left unset shows.
+inline SYSTEM_POWER_STATUS_EX ReadFresh(const std::string &folder)
+{
+    SYSTEM_POWER_STATUS_EX status;
+    std::memset(&status, 0x5A, sizeof status);
+    platform::ReadPowerSupplies(folder.c_str(), status);
+    return status;
+}
 
 enum class NodeKind { File, Folder, Link };
 

@@ -17,6 +17,7 @@ using battery_test::Join;
 using battery_test::Node;
 using battery_test::NodeKind;
 using battery_test::Nodes;
+using battery_test::ReadFresh;
 using battery_test::Supply;
 using battery_test::SupplyTree;
 
@@ -51,14 +52,6 @@ struct Case {
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
-SYSTEM_POWER_STATUS_EX Read(const std::string &folder)
-{
-    SYSTEM_POWER_STATUS_EX status;
-    // Garbage in every byte first, so that a field left unset shows.
-    memset(&status, 0x5A, sizeof status);
-    platform::ReadPowerSupplies(folder.c_str(), status);
-    return status;
-}
 
 void ExpectStatus(const SYSTEM_POWER_STATUS_EX &status, const Expected &expected)
 {
@@ -80,13 +73,13 @@ void ExpectStatus(const SYSTEM_POWER_STATUS_EX &status, const Expected &expected
 TEST(PowerSupplyFolderMissing, EverythingUnknown)
 {
     SupplyTree tree;
-    ExpectStatus(Read(tree.Root() + "/no-such-folder"), {AC_LINE_UNKNOWN, kUnknownFlag, kNoPercent});
+    ExpectStatus(ReadFresh(tree.Root() + "/no-such-folder"), {AC_LINE_UNKNOWN, kUnknownFlag, kNoPercent});
 }
 
 TEST(PowerSupplyFolderMissing, AFileInPlaceOfTheFolderIsUnknown)
 {
     SupplyTree tree(Nodes{{"power_supply", "Mains\n"}});
-    ExpectStatus(Read(tree.Root() + "/power_supply"), {AC_LINE_UNKNOWN, kUnknownFlag, kNoPercent});
+    ExpectStatus(ReadFresh(tree.Root() + "/power_supply"), {AC_LINE_UNKNOWN, kUnknownFlag, kNoPercent});
 }
 
 TEST(PowerSupplyFolderMissing, NullFolderIsUnknown)
@@ -298,7 +291,7 @@ class PowerSupplies : public testing::TestWithParam<Case> {};
 TEST_P(PowerSupplies, Reads)
 {
     SupplyTree tree(GetParam().nodes);
-    ExpectStatus(Read(tree.Root()), GetParam().expected);
+    ExpectStatus(ReadFresh(tree.Root()), GetParam().expected);
 }
 
 // A reader that keeps the files open tells the same, the first time and
@@ -349,7 +342,7 @@ class CapacityValue : public testing::TestWithParam<CapacityCase> {};
 TEST_P(CapacityValue, Reads)
 {
     SupplyTree tree(Battery("BAT0", "Discharging\n", GetParam().text));
-    SYSTEM_POWER_STATUS_EX status = Read(tree.Root());
+    SYSTEM_POWER_STATUS_EX status = ReadFresh(tree.Root());
     EXPECT_EQ(status.BatteryLifePercent, GetParam().percent);
     EXPECT_EQ(status.BatteryFlag, GetParam().flag);
     EXPECT_EQ(status.ACLineStatus, AC_LINE_OFFLINE);
@@ -375,14 +368,14 @@ TEST(PowerSupplyValues, LongerThanAnyValueIsRejected)
     // Cut to any length that fits a value, this would read as 50.
     std::string padded = "50" + std::string(200, ' ') + "x\n";
     SupplyTree tree(Battery("BAT0", "Discharging\n", padded.c_str()));
-    EXPECT_EQ(Read(tree.Root()).BatteryLifePercent, kNoPercent);
+    EXPECT_EQ(ReadFresh(tree.Root()).BatteryLifePercent, kNoPercent);
 }
 
 TEST(PowerSupplyValues, NulInsideIsRejected)
 {
     SupplyTree tree(Supply("BAT0", {{"type", "Battery\n"}}));
     tree.Add(Node{"BAT0/capacity", std::string("4\0" "2\n", 4)});
-    EXPECT_EQ(Read(tree.Root()).BatteryLifePercent, kNoPercent);
+    EXPECT_EQ(ReadFresh(tree.Root()).BatteryLifePercent, kNoPercent);
 }
 
 // A battery pulled between two reads leaves nothing behind to read, and the
@@ -390,17 +383,17 @@ TEST(PowerSupplyValues, NulInsideIsRejected)
 TEST(PowerSupplyChanges, BatteryRemovedAndReturned)
 {
     SupplyTree tree(Join({Mains("0\n"), Battery("BAT0", "Discharging\n", "57\n")}));
-    ExpectStatus(Read(tree.Root()), {AC_LINE_OFFLINE, 0, 57});
+    ExpectStatus(ReadFresh(tree.Root()), {AC_LINE_OFFLINE, 0, 57});
 
     tree.Remove("BAT0/capacity");
-    ExpectStatus(Read(tree.Root()), {AC_LINE_OFFLINE, kUnknownFlag, kNoPercent});
+    ExpectStatus(ReadFresh(tree.Root()), {AC_LINE_OFFLINE, kUnknownFlag, kNoPercent});
 
     tree.Remove("BAT0");
-    ExpectStatus(Read(tree.Root()), {AC_LINE_OFFLINE, kNone, kNoPercent});
+    ExpectStatus(ReadFresh(tree.Root()), {AC_LINE_OFFLINE, kNone, kNoPercent});
 
     tree.Add(Battery("BAT0", "Charging\n", "58\n"));
     tree.Add(Mains("1\n"));
-    ExpectStatus(Read(tree.Root()), {AC_LINE_ONLINE, kCharging, 58});
+    ExpectStatus(ReadFresh(tree.Root()), {AC_LINE_ONLINE, kCharging, 58});
 }
 
 } // namespace
