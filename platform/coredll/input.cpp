@@ -2,6 +2,7 @@
 #include "coredll/input.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "coredll/internal.h"
 #include "coredll/utf.h"
@@ -88,27 +89,33 @@ HWND FindView(HWND topLevel)
     return nullptr;
 }
 
-std::string ViewTextForLog(HWND topLevel)
+void ViewTextForLog(HWND topLevel, std::string &lines)
 {
     Window *view = FromHandle(FindView(topLevel));
-    std::string lines;
+    lines.clear();
     if (view)
         AppendUtf8(lines, view->text);
     // CR LF is written as LF: each run up to a CR LF moves up over the CRs
     // dropped before it.
+    char *data = lines.data();
+    size_t size = lines.size();
     size_t kept = 0;
     size_t from = 0;
-    for (size_t cr = lines.find("\r\n"); cr != lines.npos; cr = lines.find("\r\n", from)) {
-        std::copy(lines.begin() + from, lines.begin() + cr, lines.begin() + kept);
-        kept += cr - from;
-        from = cr + 1;
+    for (;;) {
+        auto cr = static_cast<char *>(std::memchr(data + from, '\r', size - from));
+        while (cr && (cr + 1 == data + size || cr[1] != '\n'))
+            cr = static_cast<char *>(std::memchr(cr + 1, '\r', size_t(data + size - cr - 1)));
+        size_t end = cr ? size_t(cr - data) : size;
+        std::memmove(data + kept, data + from, end - from);
+        kept += end - from;
+        if (!cr)
+            break;
+        from = end + 1;
     }
-    std::copy(lines.begin() + from, lines.end(), lines.begin() + kept);
-    lines.resize(kept + (lines.size() - from));
+    lines.resize(kept);
     if (!lines.empty() && lines.back() != '\n')
         lines += '\n';
     lines += '\n';
-    return lines;
 }
 
 } // namespace platform

@@ -1,6 +1,21 @@
 #include "coredll/utf.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
+
+namespace {
+
+// Four ASCII units, as little-endian 16-bit lanes, to their four bytes.
+uint64_t Narrow(uint64_t units)
+{
+    units = (units | units >> 8) & 0x0000FFFF0000FFFFu;
+    return (units | units >> 16) & 0xFFFFFFFFu;
+}
+
+} // namespace
 
 void AppendUtf8(std::string &out, std::u16string_view text)
 {
@@ -10,6 +25,22 @@ void AppendUtf8(std::string &out, std::u16string_view text)
     out.resize(at + text.size() * 3);
     char *p = out.data() + at;
     for (size_t i = 0; i < text.size(); ++i) {
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight ASCII units at a time: the report is nearly all ASCII.
+            while (i + 8 <= text.size()) {
+                uint64_t low, high;
+                std::memcpy(&low, text.data() + i, sizeof low);
+                std::memcpy(&high, text.data() + i + 4, sizeof high);
+                if ((low | high) & 0xFF80FF80FF80FF80u)
+                    break;
+                uint64_t bytes = Narrow(low) | Narrow(high) << 32;
+                std::memcpy(p, &bytes, sizeof bytes);
+                p += 8;
+                i += 8;
+            }
+            if (i == text.size())
+                break;
+        }
         char32_t c = text[i];
         if (c < 0x80) {
             *p++ = char(c);

@@ -91,7 +91,8 @@ void HandsetHost::CarryOut(const Event &event)
         break;
     case EventKind::Show:
         if (Window *front = ForegroundWindow()) {
-            std::string text = ViewTextForLog(front->handle);
+            std::string text;
+            ViewTextForLog(front->handle, text);
             std::fwrite(text.data(), 1, text.size(), out_);
             std::fflush(out_);
         }

@@ -48,14 +48,15 @@ bool ReportLog::Update(HWND top)
     HWND view = FindView(top);
     if (!view || GetWindowTextLengthW(view) == 0)
         return true;
-    std::string text = ViewTextForLog(top);
-    if (text == written_)
+    ViewTextForLog(top, next_);
+    if (next_ == written_)
         return true;
-    if (!WriteAll(fd_, text)) {
+    if (!WriteAll(fd_, next_)) {
         gone_ = true;
         return false;
     }
-    written_ = std::move(text);
+    // The buffers trade places: a report a minute allocates nothing.
+    written_.swap(next_);
     return true;
 }
 
