@@ -89,9 +89,9 @@ HWND FindView(HWND topLevel)
     return nullptr;
 }
 
-void ViewTextForLog(HWND topLevel, std::string &lines)
+void ViewTextForLog(HWND hwndView, std::string &lines)
 {
-    Window *view = FromHandle(FindView(topLevel));
+    Window *view = FromHandle(hwndView);
     lines.clear();
     if (view)
         AppendUtf8(lines, view->text);

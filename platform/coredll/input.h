@@ -34,9 +34,9 @@ bool GetMessageBoxText(HWND box, std::u16string &caption, std::u16string &text);
 // display shows.  nullptr if none.
 HWND FindView(HWND topLevel);
 
-// The view's text as a log writes it: UTF-8, CR LF as LF, the last line
+// A view's text as a log writes it: UTF-8, CR LF as LF, the last line
 // ended, then one empty line.  Written over `lines`, whose room is reused.
-void ViewTextForLog(HWND topLevel, std::string &lines);
+void ViewTextForLog(HWND view, std::string &lines);
 
 } // namespace platform
 

@@ -92,7 +92,7 @@ void HandsetHost::CarryOut(const Event &event)
     case EventKind::Show:
         if (Window *front = ForegroundWindow()) {
             std::string text;
-            ViewTextForLog(front->handle, text);
+            ViewTextForLog(FindView(front->handle), text);
             std::fwrite(text.data(), 1, text.size(), out_);
             std::fflush(out_);
         }

@@ -48,7 +48,7 @@ bool ReportLog::Update(HWND top)
     HWND view = FindView(top);
     if (!view || GetWindowTextLengthW(view) == 0)
         return true;
-    ViewTextForLog(top, next_);
+    ViewTextForLog(view, next_);
     if (next_ == written_)
         return true;
     if (!WriteAll(fd_, next_)) {

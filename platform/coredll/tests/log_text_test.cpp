@@ -29,7 +29,7 @@ TEST_P(LogTextTest, IsTheViewAsLines)
 
     // Written over what the buffer held before.
     std::string log = "left over from the last report\n\n";
-    platform::ViewTextForLog(top, log);
+    platform::ViewTextForLog(view, log);
     EXPECT_EQ(log, GetParam().log);
     DestroyWindow(top);
 }
