@@ -14,7 +14,7 @@
 #include <memory>
 #include <string_view>
 
-#include "coredll/window.h"
+#include "coredll/internal.h"
 
 namespace platform {
 namespace {
@@ -197,13 +197,6 @@ void EnsureLayout(Window *w, EditState *s)
 
 void TextChangedFrom(EditState *s, size_t pos) { s->dirtyFrom = std::min(s->dirtyFrom, pos); }
 
-// Keeps the selection inside the text, for what needs no layout.
-void ClampSelection(const Window *w, EditState *s)
-{
-    s->selEnd = std::min(s->selEnd, w->text.size());
-    s->selStart = std::min(s->selStart, s->selEnd);
-}
-
 // Keeps the caret's line in sight.  True when the view moved.
 bool ScrollToCaret(Window *w, EditState *s)
 {
@@ -223,21 +216,43 @@ bool ScrollToCaret(Window *w, EditState *s)
 
 struct Notifier {
     HWND edit;
-    HWND parent;
+    // Children go before their parent: while the control is there, so is
+    // its parent, which is then called without a lookup.
+    Window *parent;
     WORD id;
 
-    explicit Notifier(Window *w)
-        : edit(w->handle), parent(w->parent ? w->parent->handle : nullptr),
-          id(LOWORD(w->id)) {}
+    explicit Notifier(Window *w) : edit(w->handle), parent(w->parent), id(LOWORD(w->id)) {}
 
-    // False once the parent has destroyed the control in answer.
-    bool Send(WORD code) const
+    void Send(WORD code) const
     {
         if (parent)
-            SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(edit));
-        return FromHandle(edit) != nullptr;
+            CallProcedure(parent, parent->handle, WM_COMMAND, MAKEWPARAM(id, code),
+                          reinterpret_cast<LPARAM>(edit));
     }
+
+    // False once the parent has destroyed the control in answer.
+    bool ControlIsThere() const { return FromHandle(edit) != nullptr; }
 };
+
+// Without ES_AUTOVSCROLL the control never holds more lines than it shows:
+// an insertion that would need more is refused.  False then, with the text
+// and selection as they were.
+bool ReplaceIfItFits(Window *w, EditState *s, size_t start, size_t end, std::u16string_view insert)
+{
+    std::u16string before = w->text;
+    w->text.replace(start, end - start, insert);
+    TextChangedFrom(s, start);
+    s->selStart = s->selEnd = start + insert.size();
+    EnsureLayout(w, s);
+    if (static_cast<int>(s->lines.size()) <= ScrollRows(w))
+        return true;
+    w->text = std::move(before);
+    TextChangedFrom(s, start);
+    s->selStart = start;
+    s->selEnd = end;
+    EnsureLayout(w, s);
+    return false;
+}
 
 // Replaces the selection with `insert`, cut to the room under the limit
 // (or, when `whole`, dropped if it does not fit, as a key press is), then
@@ -245,43 +260,39 @@ struct Notifier {
 // notification goes out: the parent may change or destroy it meanwhile.
 void ReplaceSelection(Window *w, EditState *s, std::u16string_view insert, bool whole)
 {
-    ClampSelection(w, s);
-    std::u16string &text = w->text;
+    // Text taken from the control's own is copied before it changes.
+    const char16_t *own = w->text.data();
+    if (insert.data() >= own && insert.data() <= own + w->text.size()) {
+        std::u16string copy(insert);
+        ReplaceSelection(w, s, copy, whole);
+        return;
+    }
+    // The selection, kept inside the text.
+    size_t length = w->text.size();
+    size_t end = std::min(s->selEnd, length);
+    size_t start = std::min(s->selStart, end);
     // A scroll still to be made is made first, unless this only adds to
     // the end after it: scrolling to the end once then comes to the same.
-    if (s->scrollPending && !(s->selStart == text.size() && s->selEnd == text.size()))
+    if (s->scrollPending && start != length)
         EnsureLayout(w, s);
-    size_t start = s->selStart;
-    size_t end = s->selEnd;
-    size_t kept = text.size() - (end - start);
+    size_t kept = length - (end - start);
     size_t room = s->limit > kept ? s->limit - kept : 0;
-    bool maxText = false;
-    if (insert.size() > room) {
-        maxText = true;
+    bool maxText = insert.size() > room;
+    if (maxText)
         insert = insert.substr(0, whole ? 0 : room);
-    }
     bool changed = start != end || !insert.empty();
-    if (changed) {
-        // Without ES_AUTOVSCROLL the control never holds more lines than it
-        // shows: an insertion that would need more is refused.
-        bool mustFit = IsMultiLine(w) && !(w->style & ES_AUTOVSCROLL) && !insert.empty();
-        std::u16string before;
-        if (mustFit)
-            before = text;
-        text.replace(start, end - start, insert);
+    if (changed && IsMultiLine(w) && !(w->style & ES_AUTOVSCROLL) && !insert.empty()) {
+        changed = ReplaceIfItFits(w, s, start, end, insert);
+        maxText = maxText || !changed;
+    } else if (changed) {
+        std::u16string &text = w->text;
+        // Text added at the end, as a report is, is appended: no tail to move.
+        if (start == length)
+            text.append(insert);
+        else
+            text.replace(start, end - start, insert);
         TextChangedFrom(s, start);
         s->selStart = s->selEnd = start + insert.size();
-        if (mustFit)
-            EnsureLayout(w, s);
-        if (mustFit && static_cast<int>(s->lines.size()) > ScrollRows(w)) {
-            text = std::move(before);
-            TextChangedFrom(s, start);
-            s->selStart = start;
-            s->selEnd = end;
-            EnsureLayout(w, s);
-            changed = false;
-            maxText = true;
-        }
     }
     if (changed) {
         s->goalColumn = -1;
@@ -290,10 +301,16 @@ void ReplaceSelection(Window *w, EditState *s, std::u16string_view insert, bool 
         MarkChanged();
     }
     Notifier notify(w);
-    if (maxText && !notify.Send(EN_MAXTEXT))
-        return;
-    if (changed && notify.Send(EN_UPDATE))
-        notify.Send(EN_CHANGE);
+    if (maxText) {
+        notify.Send(EN_MAXTEXT);
+        if (!notify.ControlIsThere())
+            return;
+    }
+    if (changed) {
+        notify.Send(EN_UPDATE);
+        if (notify.ControlIsThere())
+            notify.Send(EN_CHANGE);
+    }
 }
 
 void DeleteRange(Window *w, EditState *s, size_t start, size_t end)
@@ -388,16 +405,30 @@ bool OnKeyDown(Window *w, EditState *s, UINT vk)
     return true;
 }
 
+// The text a caller ends with a nul, as a view, counted in line: every
+// piece of a report comes this way.
+std::u16string_view NulTerminated(LPCWSTR text)
+{
+    if (!text)
+        return {};
+    size_t length = 0;
+    while (text[length] != 0)
+        ++length;
+    return {text, length};
+}
+
 // A position as the caller meant it: 32 bits, signed.
 int32_t PositionArg(UINT_PTR value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 void OnSetSel(Window *w, EditState *s, WPARAM wParam, LPARAM lParam)
 {
-    ClampSelection(w, s);
+    // The selection as it stands, kept inside the text.
     size_t length = w->text.size();
+    size_t caret = std::min(s->selEnd, length);
+    size_t anchor = std::min(s->selStart, caret);
     int32_t start = PositionArg(wParam);
     int32_t end = PositionArg(static_cast<UINT_PTR>(lParam));
-    size_t newStart = s->selEnd, newEnd = s->selEnd; // no selection, the caret stays
+    size_t newStart = caret, newEnd = caret; // no selection, the caret stays
     if (start >= 0) {
         size_t a = std::min(static_cast<size_t>(start), length);
         size_t b = end < 0 ? length : std::min(static_cast<size_t>(end), length);
@@ -405,7 +436,7 @@ void OnSetSel(Window *w, EditState *s, WPARAM wParam, LPARAM lParam)
         newEnd = std::max(a, b);
     }
     // A scroll still to be made goes to the caret it was asked for.
-    if (s->scrollPending && (newStart != s->selStart || newEnd != s->selEnd))
+    if (s->scrollPending && (newStart != anchor || newEnd != caret))
         EnsureLayout(w, s);
     s->selStart = newStart;
     s->selEnd = newEnd;
@@ -438,27 +469,32 @@ void OnSetText(Window *w, EditState *s, LPCWSTR text)
     // A multi-line control does not report text set this way.
     if (!IsMultiLine(w)) {
         Notifier notify(w);
-        if (notify.Send(EN_UPDATE))
+        notify.Send(EN_UPDATE);
+        if (notify.ControlIsThere())
             notify.Send(EN_CHANGE);
     }
 }
 
-LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT OnCreate(Window *w, const CREATESTRUCTW *cs)
 {
-    Window *w = FromHandle(hwnd);
-    if (msg == WM_CREATE) {
-        if (!w)
-            return -1;
-        const auto *cs = reinterpret_cast<const CREATESTRUCTW *>(lParam);
-        w->text = cs && cs->lpszName ? std::u16string(cs->lpszName) : std::u16string();
-        auto state = std::make_unique<EditState>();
-        EditState *s = state.get();
-        w->control = std::move(state);
-        EnsureLayout(w, s);
-        MarkChanged();
-        return 0;
-    }
-    EditState *s = StateOf(w);
+    if (!w)
+        return -1;
+    w->text = cs && cs->lpszName ? std::u16string(cs->lpszName) : std::u16string();
+    auto state = std::make_unique<EditState>();
+    EditState *s = state.get();
+    w->control = std::move(state);
+    EnsureLayout(w, s);
+    MarkChanged();
+    return 0;
+}
+
+// All but the messages a report is written with.  Out of line, so that
+// those pay nothing for what these need of the stack and registers.
+[[gnu::noinline]] LRESULT OtherMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, Window *w,
+                                       EditState *s)
+{
+    if (msg == WM_CREATE)
+        return OnCreate(w, reinterpret_cast<const CREATESTRUCTW *>(lParam));
     if (!s)
         return DefWindowProcW(hwnd, msg, wParam, lParam);
 
@@ -466,24 +502,8 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT:
         OnSetText(w, s, reinterpret_cast<LPCWSTR>(lParam));
         return TRUE;
-    case EM_SETSEL:
-        OnSetSel(w, s, wParam, lParam);
-        return 0;
     case EM_GETSEL:
         return OnGetSel(w, s, wParam, lParam);
-    case EM_REPLACESEL: {
-        auto text = reinterpret_cast<LPCWSTR>(lParam);
-        std::u16string_view insert = text ? std::u16string_view(text) : std::u16string_view();
-        // Text taken from the control's own is copied before it changes.
-        const char16_t *own = w->text.data();
-        if (insert.data() >= own && insert.data() <= own + w->text.size()) {
-            std::u16string copy(insert);
-            ReplaceSelection(w, s, copy, false);
-        } else {
-            ReplaceSelection(w, s, insert, false);
-        }
-        return 0;
-    }
     case EM_LIMITTEXT:
         if (wParam == 0)
             s->limit = IsMultiLine(w) ? kMultiLineMaxLimit : kSingleLineMaxLimit;
@@ -518,6 +538,29 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Window *w = FromHandle(hwnd);
+    // Called only through its class, for a window of it: no need to ask
+    // StateOf whose state this is.
+    EditState *s = w ? static_cast<EditState *>(w->control.get()) : nullptr;
+    if (s) {
+        // The length as the default would give it, without a second
+        // lookup; tested first, as it needs nothing of the stack.
+        if (msg == WM_GETTEXTLENGTH)
+            return static_cast<LRESULT>(w->text.size());
+        if (msg == EM_SETSEL) {
+            OnSetSel(w, s, wParam, lParam);
+            return 0;
+        }
+        if (msg == EM_REPLACESEL) {
+            ReplaceSelection(w, s, NulTerminated(reinterpret_cast<LPCWSTR>(lParam)), false);
+            return 0;
+        }
+    }
+    return OtherMessage(hwnd, msg, wParam, lParam, w, s);
 }
 
 } // namespace

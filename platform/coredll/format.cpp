@@ -1,9 +1,11 @@
 // The message formatter, for templates given as strings.
 //
-// A template is read once into pieces (literal text, source line breaks and
-// inserts); the inserts' conversions are then known per insert number, so the
-// arguments are fetched in number order 1..max (a va_list only walks forward)
-// and only then is the output written.
+// A template is read once into its literal output (all but the inserts,
+// written as the output shows it) and the inserts placed in it; the inserts'
+// conversions are then known per insert number, so the arguments are fetched
+// in number order 1..max (a va_list only walks forward) and only then is the
+// output written.  The templates read last are kept, each found again by
+// where the caller's text is and used while that text still says the same.
 //
 // Choices made here, where the platform leaves room:
 // - Supported: FORMAT_MESSAGE_FROM_STRING, IGNORE_INSERTS, ARGUMENT_ARRAY
@@ -60,16 +62,12 @@ struct Conversion {
     int precision = kNoValue;
     Size size = Size::Default;
     char16_t type = u's';
+    bool plain = true;  // no sign, 0x, width or precision to add to an integer's digits
 };
 
-struct Piece {
-    enum Kind { Text, Fixed, SourceBreak, Insert };
-    explicit Piece(Kind k) : kind(k) {}
-    Kind kind;
-    size_t start = 0;                 // Text: a run of the template
-    const char16_t *units = nullptr;  // Fixed: units of our own
-    size_t length = 0;                // Text, Fixed
-    int number = 0;                   // Insert
+struct Insert {
+    size_t at = 0;  // where in the literal output it goes
+    int number = 0;
     Conversion conv;
 };
 
@@ -199,37 +197,33 @@ bool ParseConversion(const char16_t *text, size_t &i, Conversion &conv)
     if (text[i] != u'!')
         return false;
     ++i;
+    conv.plain = !conv.plus && !conv.space && !conv.alt && conv.width == kNoValue && conv.precision == kNoValue;
     return true;
 }
 
-// Splits the template into pieces; false for a malformed one.
-bool Parse(const char16_t *text, bool ignoreInserts, std::vector<Piece> &pieces)
-{
-    // Runs of the template grow in place rather than unit by unit.
-    auto addText = [&](size_t start, size_t length) {
-        if (!pieces.empty() && pieces.back().kind == Piece::Text
-            && pieces.back().start + pieces.back().length == start) {
-            pieces.back().length += length;
-        } else {
-            Piece &p = pieces.emplace_back(Piece::Text);
-            p.start = start;
-            p.length = length;
-        }
-    };
-    auto addUnits = [&](const char16_t *units, size_t length) {
-        Piece &p = pieces.emplace_back(Piece::Fixed);
-        p.units = units;
-        p.length = length;
-    };
-    static const char16_t kCr = u'\r';
-    static const char16_t kCrLf[] = u"\r\n";
-    static const char16_t kTab = u'\t';
+// A template read: everything but the inserts written out once, as the
+// output shows it, the inserts placed in it, and what each insert number is
+// taken as.
+struct Template {
+    const char16_t *source = nullptr;  // where the caller's text was; null: unused
+    std::u16string text;               // and what it said
+    DWORD mode = 0;                    // the flags the parse depends on
+    std::u16string literal;
+    std::vector<Insert> inserts;       // in the template's order
+    Fetch fetch[kMaxInsert + 1] = {};
+    int highest = 0;
+};
 
+// Reads the template into literal output and inserts; false for a malformed
+// one.
+bool Parse(const char16_t *text, bool ignoreInserts, bool oneLine, Template &t)
+{
+    std::u16string &literal = t.literal;
     size_t i = 0;
     while (text[i]) {
         char16_t c = text[i];
         if (c == u'\r' || c == u'\n') {
-            pieces.emplace_back(Piece::SourceBreak);
+            literal += oneLine ? u" " : u"\r\n";
             i += (c == u'\r' && text[i + 1] == u'\n') ? 2 : 1;
             continue;
         }
@@ -237,7 +231,7 @@ bool Parse(const char16_t *text, bool ignoreInserts, std::vector<Piece> &pieces)
             size_t end = i + 1;
             while (text[end] && text[end] != u'%' && text[end] != u'\r' && text[end] != u'\n')
                 ++end;
-            addText(i, end - i);
+            literal.append(text + i, end - i);
             i = end;
             continue;
         }
@@ -245,37 +239,33 @@ bool Parse(const char16_t *text, bool ignoreInserts, std::vector<Piece> &pieces)
         if (next == 0) {
             if (!ignoreInserts)
                 return false;
-            addText(i, 1);
+            literal += c;
             return true;
         }
         if (next == u'0')
             return true;
         if (next == u'n') {
-            addUnits(kCrLf, 2);
+            literal += u"\r\n";
             i += 2;
             continue;
         }
-        if (next == u'r') {
-            addUnits(&kCr, 1);
-            i += 2;
-            continue;
-        }
-        if (next == u't') {
-            addUnits(&kTab, 1);
+        if (next == u'r' || next == u't') {
+            literal += next == u'r' ? u'\r' : u'\t';
             i += 2;
             continue;
         }
         if (ignoreInserts) {
-            addText(i, 2);
+            literal.append(text + i, 2);
             i += 2;
             continue;
         }
         if (!IsDigit(next)) {
-            addText(i + 1, 1);
+            literal += next;
             i += 2;
             continue;
         }
-        Piece &p = pieces.emplace_back(Piece::Insert);
+        Insert &p = t.inserts.emplace_back();
+        p.at = literal.size();
         i += 1;
         p.number = text[i] - u'0';
         ++i;
@@ -292,27 +282,17 @@ bool Parse(const char16_t *text, bool ignoreInserts, std::vector<Piece> &pieces)
     return true;
 }
 
-// A template split into pieces, with what each insert number is taken as.
-struct Template {
-    std::u16string text;
-    bool ignoreInserts = false;
-    std::vector<Piece> pieces;
-    Fetch fetch[kMaxInsert + 1] = {};
-    int highest = 0;
-};
-
-// Splits the template and checks that each insert number is always taken
+// Reads the template and checks that each insert number is always taken
 // the same way; false for a malformed one.
-bool ParseTemplate(const char16_t *text, bool ignoreInserts, Template &parsed)
+bool ParseTemplate(const char16_t *text, bool ignoreInserts, bool oneLine, Template &parsed)
 {
-    parsed.pieces.clear();
+    parsed.literal.clear();
+    parsed.inserts.clear();
     std::fill(std::begin(parsed.fetch), std::end(parsed.fetch), Fetch::None);
     parsed.highest = 0;
-    if (!Parse(text, ignoreInserts, parsed.pieces))
+    if (!Parse(text, ignoreInserts, oneLine, parsed))
         return false;
-    for (const Piece &p : parsed.pieces) {
-        if (p.kind != Piece::Insert)
-            continue;
+    for (const Insert &p : parsed.inserts) {
         Fetch f = FetchFor(p.conv);
         if (parsed.fetch[p.number] == Fetch::None)
             parsed.fetch[p.number] = f;
@@ -323,136 +303,146 @@ bool ParseTemplate(const char16_t *text, bool ignoreInserts, Template &parsed)
     return true;
 }
 
-// Whether text is the kept template, read no further than where the two
-// first differ (a kept template holds no NUL).
+// Whether text is the kept template.  Eight units a step, each read only
+// once the one before it has matched and so is no NUL (a kept template
+// holds none): nothing past the caller's NUL is read.
 bool IsKept(const std::u16string &kept, const char16_t *text)
 {
+    const char16_t *units = kept.data();
+    const size_t length = kept.size();
     size_t i = 0;
-    for (; i < kept.size(); ++i) {
-        if (text[i] != kept[i])
+    for (; i + 8 <= length; i += 8) {
+        if (text[i] != units[i] || text[i + 1] != units[i + 1] || text[i + 2] != units[i + 2]
+            || text[i + 3] != units[i + 3] || text[i + 4] != units[i + 4] || text[i + 5] != units[i + 5]
+            || text[i + 6] != units[i + 6] || text[i + 7] != units[i + 7])
             return false;
     }
-    return text[i] == 0;
+    for (; i < length; ++i) {
+        if (text[i] != units[i])
+            return false;
+    }
+    return text[length] == 0;
 }
 
 // The template parsed, from the few parsed last when it is one of them: a
-// program formats the same handful again and again, a report every minute.
-// Null for a malformed template.
-const Template *ParsedTemplate(const char16_t *text, bool ignoreInserts)
+// program formats the same handful again and again, a report every minute,
+// each from the same place.  A kept one is found by where the caller's text
+// is and used only while that text still says the same; a buffer since
+// filled with other text is parsed again, into the same slot.  mode is the
+// flags that change the parse.  Null for a malformed template.
+const Template *ParsedTemplate(const char16_t *text, DWORD mode)
 {
     constexpr size_t kKept = 16;
+    // The template last found at a place, by a hash of the place: checked,
+    // it saves looking through them all.
+    constexpr size_t kPlaces = 64;
     thread_local Template kept[kKept];
+    thread_local Template *byPlace[kPlaces];
     thread_local size_t next = 0;
-    for (const Template &t : kept) {
-        if (t.ignoreInserts == ignoreInserts && !t.pieces.empty() && IsKept(t.text, text))
-            return &t;
+    Template *&guess = byPlace[(uintptr_t(text) / sizeof(char16_t)) % kPlaces];
+    Template *slot = guess;
+    if (!slot || slot->source != text || slot->mode != mode) {
+        slot = nullptr;
+        for (Template &t : kept) {
+            if (t.source == text && t.mode == mode) {
+                slot = &t;
+                break;
+            }
+        }
     }
-    Template &slot = kept[next];
-    next = (next + 1) % kKept;
-    slot.text.assign(text);
-    slot.ignoreInserts = ignoreInserts;
-    if (!ParseTemplate(text, ignoreInserts, slot)) {
-        slot.text.clear();
-        slot.pieces.clear();
+    if (slot && IsKept(slot->text, text)) {
+        guess = slot;
+        return slot;
+    }
+    if (!slot) {
+        slot = &kept[next];
+        next = (next + 1) % kKept;
+    }
+    slot->source = text;
+    slot->text.assign(text);
+    slot->mode = mode;
+    if (!ParseTemplate(text, (mode & FORMAT_MESSAGE_IGNORE_INSERTS) != 0, (mode & FORMAT_MESSAGE_MAX_WIDTH_MASK) != 0,
+                       *slot)) {
+        slot->source = nullptr;
         return nullptr;
     }
-    return &slot;
+    guess = slot;
+    return slot;
 }
 
 class Output {
 public:
-    Output(LPWSTR buffer, DWORD size) : m_buffer(buffer), m_size(size) {}
-
-    // False once the buffer is full; everything after that is dropped.
-    bool Put(char16_t c)
+    // Room is kept for the terminating NUL.
+    Output(LPWSTR buffer, DWORD size)
+        : m_buffer(buffer), m_next(buffer), m_size(size), m_room(size > 0 ? size - 1 : 0)
     {
-        if (m_full)
-            return false;
-        if (m_length + 1 >= m_size) {
-            m_full = true;
-            return false;
-        }
-        m_buffer[m_length++] = c;
-        return true;
     }
 
+    // Once the buffer is full, everything after is dropped.
     void Put(const char16_t *units, size_t length)
     {
-        if (m_full)
-            return;
-        // Room for the units and the terminating NUL.
-        size_t room = m_size > m_length ? m_size - m_length - 1 : 0;
-        if (length > room) {
-            length = room;
-            m_full = true;
-        }
-        std::copy(units, units + length, m_buffer + m_length);
-        m_length += DWORD(length);
+        length = Fit(length);
+        char16_t *to = m_next;
+        m_next += length;
+        std::copy(units, units + length, to);
     }
 
     void Repeat(char16_t c, int64_t count)
     {
-        for (int64_t k = 0; k < count && Put(c); ++k) {
-        }
+        size_t length = Fit(count > 0 ? uint64_t(count) : 0);
+        std::fill(m_next, m_next + length, c);
+        m_next += length;
     }
 
     bool Full() const { return m_full; }
-    DWORD Length() const { return m_length; }
+    DWORD Length() const { return DWORD(m_next - m_buffer); }
 
     void Terminate()
     {
         if (m_size > 0)
-            m_buffer[m_length] = 0;
+            *m_next = 0;
     }
 
 private:
+    // As many of length units as there is room for; the buffer is full
+    // when that is fewer.
+    size_t Fit(size_t length)
+    {
+        if (length > m_room) {
+            m_full = true;
+            length = m_room;
+        }
+        m_room -= length;
+        return length;
+    }
+
     LPWSTR m_buffer;
+    LPWSTR m_next;
     DWORD m_size;
-    DWORD m_length = 0;
+    size_t m_room;
     bool m_full = false;
 };
 
 void PutPadded(Output &out, const Conversion &conv, const char16_t *units, size_t length)
 {
     int64_t pad = conv.width > int64_t(length) ? conv.width - int64_t(length) : 0;
-    if (!conv.left)
+    if (pad > 0 && !conv.left)
         out.Repeat(u' ', pad);
     out.Put(units, length);
-    if (conv.left)
+    if (pad > 0 && conv.left)
         out.Repeat(u' ', pad);
 }
 
 void PutInteger(Output &out, const Conversion &conv, int64_t raw)
 {
     // Narrow the value to the size the conversion names.
-    bool negative = false;
-    uint64_t magnitude = 0;
-    bool isSigned = IsSigned(conv.type);
-    switch (conv.size) {
-    case Size::Short:
-        if (isSigned) {
-            raw = int16_t(raw);
-        } else {
-            raw = uint16_t(raw);
-        }
-        break;
-    case Size::LongLong:
-    case Size::PtrSize:
-        break;
-    default:
-        if (isSigned) {
-            raw = int32_t(raw);
-        } else {
-            raw = uint32_t(raw);
-        }
-        break;
-    }
-    if (isSigned && raw < 0) {
-        negative = true;
-        magnitude = uint64_t(0) - uint64_t(raw);
-    } else {
-        magnitude = uint64_t(raw);
-    }
+    const bool isSigned = IsSigned(conv.type);
+    if (conv.size == Size::Short)
+        raw = isSigned ? int64_t(int16_t(raw)) : int64_t(uint16_t(raw));
+    else if (conv.size != Size::LongLong && conv.size != Size::PtrSize)
+        raw = isSigned ? int64_t(int32_t(raw)) : int64_t(uint32_t(raw));
+    const bool negative = isSigned && raw < 0;
+    const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(raw) : uint64_t(raw);
 
     unsigned base = 10;
     const char *digitSet = "0123456789abcdef";
@@ -465,29 +455,39 @@ void PutInteger(Output &out, const Conversion &conv, int64_t raw)
         base = 8;
     }
 
-    char16_t digits[24];
-    int count = 0;
+    // Written from the end backwards, the sign and 0x just before the digits
+    // so that the two go out at once when no zeros come between them.  An
+    // explicit precision of 0 shows zero as nothing.
+    char16_t units[24];
+    char16_t *const end = std::end(units);
+    char16_t *digits = end;
     for (uint64_t v = magnitude; v != 0; v /= base)
-        digits[count++] = char16_t(digitSet[v % base]);
-    // Digits are backwards; an explicit precision of 0 shows zero as nothing.
-    if (count == 0 && conv.precision != 0)
-        digits[count++] = u'0';
-
-    char16_t prefix[3];
-    int prefixLength = 0;
-    if (negative)
-        prefix[prefixLength++] = u'-';
-    else if (isSigned && conv.plus)
-        prefix[prefixLength++] = u'+';
-    else if (isSigned && conv.space)
-        prefix[prefixLength++] = u' ';
-    if (conv.alt && base == 16 && magnitude != 0) {
-        prefix[prefixLength++] = u'0';
-        prefix[prefixLength++] = char16_t(conv.type);
+        *--digits = char16_t(digitSet[v % base]);
+    if (digits == end && conv.precision != 0)
+        *--digits = u'0';
+    if (conv.plain) {
+        if (negative)
+            *--digits = u'-';
+        out.Put(digits, size_t(end - digits));
+        return;
     }
+    const int count = int(end - digits);
+
+    char16_t *prefix = digits;
+    if (conv.alt && base == 16 && magnitude != 0) {
+        *--prefix = char16_t(conv.type);
+        *--prefix = u'0';
+    }
+    if (negative)
+        *--prefix = u'-';
+    else if (isSigned && conv.plus)
+        *--prefix = u'+';
+    else if (isSigned && conv.space)
+        *--prefix = u' ';
+    const int prefixLength = int(digits - prefix);
 
     int64_t zeros = conv.precision > count ? conv.precision - count : 0;
-    if (conv.alt && base == 8 && zeros == 0 && (count == 0 || digits[count - 1] != u'0'))
+    if (conv.alt && base == 8 && zeros == 0 && (count == 0 || *digits != u'0'))
         zeros = 1;
     int64_t total = prefixLength + zeros + count;
     int64_t pad = conv.width > total ? conv.width - total : 0;
@@ -496,25 +496,30 @@ void PutInteger(Output &out, const Conversion &conv, int64_t raw)
         pad = 0;
     }
 
-    if (!conv.left)
+    if (pad > 0 && !conv.left)
         out.Repeat(u' ', pad);
-    out.Put(prefix, size_t(prefixLength));
-    out.Repeat(u'0', zeros);
-    for (int k = count - 1; k >= 0 && out.Put(digits[k]); --k) {
+    if (zeros > 0) {
+        out.Put(prefix, size_t(prefixLength));
+        out.Repeat(u'0', zeros);
+    } else {
+        digits = prefix;
     }
-    if (conv.left)
+    out.Put(digits, size_t(end - digits));
+    if (pad > 0 && conv.left)
         out.Repeat(u' ', pad);
 }
 
 void PutInsert(Output &out, const Conversion &conv, const Argument &arg)
 {
     static const char16_t kNull[] = u"(null)";
-    if (IsInteger(conv.type)) {
+    const bool isText = conv.type == u's' || conv.type == u'S';
+    const bool isUnit = conv.type == u'c' || conv.type == u'C';
+    if (!isText && !isUnit) {
         PutInteger(out, conv, arg.value);
         return;
     }
     size_t limit = conv.precision == kNoValue ? SIZE_MAX : size_t(conv.precision);
-    if (conv.type == u'c' || conv.type == u'C') {
+    if (isUnit) {
         char16_t unit;
         if (IsWideText(conv)) {
             unit = char16_t(arg.value);
@@ -567,20 +572,17 @@ extern "C" DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessage
     if (width != 0 && width != FORMAT_MESSAGE_MAX_WIDTH_MASK)
         return Fail(ERROR_INVALID_PARAMETER);
 
-    const bool ignoreInserts = (dwFlags & FORMAT_MESSAGE_IGNORE_INSERTS) != 0;
     auto text = static_cast<const char16_t *>(lpSource);
-    const Template *parsed = ParsedTemplate(text, ignoreInserts);
+    const Template *parsed =
+        ParsedTemplate(text, dwFlags & (FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK));
     if (!parsed)
         return Fail(ERROR_INVALID_PARAMETER);
-    const std::vector<Piece> &pieces = parsed->pieces;
     const Fetch *fetch = parsed->fetch;
     const int highest = parsed->highest;
     if (highest > 0 && Arguments == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
 
     Argument args[kMaxInsert + 1];
-    for (int n = 1; n <= highest; ++n)
-        args[n] = {0, nullptr};
     if (highest > 0 && (dwFlags & FORMAT_MESSAGE_ARGUMENT_ARRAY)) {
         auto array = reinterpret_cast<const ULONG_PTR *>(Arguments);
         for (int n = 1; n <= highest; ++n) {
@@ -626,29 +628,16 @@ extern "C" DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessage
         va_end(list);
     }
 
-    static const char16_t kCrLf[] = u"\r\n";
+    // The literal output up to each insert, the insert, and the rest.
+    const std::u16string &literal = parsed->literal;
     Output out(lpBuffer, nSize);
-    for (const Piece &p : pieces) {
-        if (out.Full())
-            break;
-        switch (p.kind) {
-        case Piece::Text:
-            out.Put(text + p.start, p.length);
-            break;
-        case Piece::Fixed:
-            out.Put(p.units, p.length);
-            break;
-        case Piece::SourceBreak:
-            if (width != 0)
-                out.Put(u' ');
-            else
-                out.Put(kCrLf, 2);
-            break;
-        case Piece::Insert:
-            PutInsert(out, p.conv, args[p.number]);
-            break;
-        }
+    size_t done = 0;
+    for (const Insert &insert : parsed->inserts) {
+        out.Put(literal.data() + done, insert.at - done);
+        done = insert.at;
+        PutInsert(out, insert.conv, args[insert.number]);
     }
+    out.Put(literal.data() + done, literal.size() - done);
     out.Terminate();
     if (out.Full())
         return Fail(ERROR_INSUFFICIENT_BUFFER);

@@ -34,8 +34,26 @@ void Deactivate();
 void ForgetWindowMessages(HWND hwnd);
 
 // Destroyed windows are freed only once no call into them is under way.
-void EnterCall();
-void LeaveCall();
+// Inline, as FromHandle is: every message passes through here.
+extern int g_callDepth;
+void FreeDestroyed();
+[[gnu::always_inline]] inline void EnterCall() { ++g_callDepth; }
+[[gnu::always_inline]] inline void LeaveCall()
+{
+    if (--g_callDepth == 0)
+        FreeDestroyed();
+}
+
+// Sends to a window already looked up: its class's procedure, called with
+// the destroyed windows kept meanwhile.
+[[gnu::always_inline]] inline LRESULT CallProcedure(const Window *w, HWND hwnd, UINT msg, WPARAM wParam,
+                                                    LPARAM lParam)
+{
+    EnterCall();
+    LRESULT result = w->cls->proc(hwnd, msg, wParam, lParam);
+    LeaveCall();
+    return result;
+}
 
 } // namespace platform
 

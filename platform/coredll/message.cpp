@@ -121,10 +121,7 @@ extern "C" LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lPara
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    EnterCall();
-    LRESULT result = w->cls->proc(hWnd, Msg, wParam, lParam);
-    LeaveCall();
-    return result;
+    return CallProcedure(w, hWnd, Msg, wParam, lParam);
 }
 
 extern "C" BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)

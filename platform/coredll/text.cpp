@@ -7,35 +7,43 @@ using namespace platform;
 
 extern "C" BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString)
 {
-    if (!FromHandle(hWnd)) {
+    Window *w = FromHandle(hWnd);
+    if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    return SendMessageW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString)) != 0;
+    return CallProcedure(w, hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString)) != 0;
 }
 
 extern "C" int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount)
 {
-    if (!FromHandle(hWnd)) {
+    Window *w = FromHandle(hWnd);
+    if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         if (lpString && nMaxCount > 0)
             lpString[0] = 0;
         return 0;
     }
-    return int(SendMessageW(hWnd, WM_GETTEXT, WPARAM(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
+    return int(CallProcedure(w, hWnd, WM_GETTEXT, WPARAM(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
 }
 
 extern "C" int GetWindowTextLengthW(HWND hWnd)
 {
-    if (!FromHandle(hWnd)) {
+    Window *w = FromHandle(hWnd);
+    if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    return int(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0));
+    return int(CallProcedure(w, hWnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
 extern "C" LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
+    // Most messages have no default, the notifications a parent passes on
+    // among them: those come to nothing without a lookup.
+    if (Msg != WM_SETTEXT && Msg != WM_GETTEXT && Msg != WM_GETTEXTLENGTH && Msg != WM_ACTIVATE &&
+        Msg != WM_CLOSE)
+        return 0;
     Window *w = FromHandle(hWnd);
     if (!w)
         return 0;

@@ -8,6 +8,10 @@
 
 namespace platform {
 
+std::span<Window *const> g_windowSlots;
+int g_callDepth;
+unsigned long g_changes;
+
 namespace {
 
 // Non-client rows of a top-level window: the title at the top and the
@@ -18,26 +22,14 @@ constexpr LONG kBarRows = 1;
 std::unordered_map<HWND, std::unique_ptr<Window>> s_windows;
 std::vector<Window *> s_topLevel;
 std::vector<std::unique_ptr<Window>> s_destroyed;
-constexpr uintptr_t kFirstHandle = 0x10000;
-constexpr uintptr_t kHandleStep = 4; // bit 0 stays clear: callers may set it as a flag
 uintptr_t s_nextHandle = kFirstHandle;
-// Every window by its handle's serial number, for the lookups each message
-// makes; handles are never reused, so a slot is empty once its window goes.
-std::vector<Window *> s_bySerial;
+std::vector<Window *> s_bySerial; // the slots g_windowSlots shows
 
 size_t SerialOf(uintptr_t handle) { return (handle - kFirstHandle) / kHandleStep; }
-unsigned long s_changes;
-int s_callDepth;
 
 char16_t Fold(char16_t c)
 {
     return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
-}
-
-void FreeDestroyed()
-{
-    if (s_callDepth == 0)
-        s_destroyed.clear();
 }
 
 void DestroyTree(Window *w)
@@ -113,15 +105,6 @@ bool ClassInUse(const WindowClass *cls)
     return false;
 }
 
-Window *FromHandle(HWND hwnd)
-{
-    uintptr_t value = reinterpret_cast<uintptr_t>(hwnd);
-    if (value < kFirstHandle || (value - kFirstHandle) % kHandleStep != 0)
-        return nullptr;
-    size_t serial = SerialOf(value);
-    return serial < s_bySerial.size() ? s_bySerial[serial] : nullptr;
-}
-
 const std::vector<Window *> &TopLevelWindows()
 {
     return s_topLevel;
@@ -156,25 +139,9 @@ bool IsVisible(const Window *w)
     return true;
 }
 
-void MarkChanged()
+void FreeDestroyed()
 {
-    ++s_changes;
-}
-
-unsigned long ChangeCount()
-{
-    return s_changes;
-}
-
-void EnterCall()
-{
-    ++s_callDepth;
-}
-
-void LeaveCall()
-{
-    --s_callDepth;
-    FreeDestroyed();
+    s_destroyed.clear();
 }
 
 } // namespace platform
@@ -226,8 +193,10 @@ extern "C" HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lp
     HWND hwnd = w->handle;
     s_windows.emplace(hwnd, std::move(owned));
     size_t serial = SerialOf(reinterpret_cast<uintptr_t>(hwnd));
-    if (s_bySerial.size() <= serial)
+    if (s_bySerial.size() <= serial) {
         s_bySerial.resize(serial + 1);
+        g_windowSlots = s_bySerial;
+    }
     s_bySerial[serial] = w;
     if (w->parent)
         w->parent->children.push_back(w);

@@ -21,11 +21,16 @@ struct Note {
 };
 
 std::vector<Note> g_notes;
+// A code the parent answers by destroying the control, or itself with it.
+WORD g_destroyOn = 0;
+bool g_destroyParent = false;
 
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_COMMAND) {
         g_notes.push_back({LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)});
+        if (g_destroyOn != 0 && HIWORD(wParam) == g_destroyOn)
+            DestroyWindow(g_destroyParent ? hwnd : reinterpret_cast<HWND>(lParam));
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -60,6 +65,7 @@ protected:
     {
         DestroyWindow(parent_);
         g_notes.clear();
+        g_destroyOn = 0;
     }
 
     HWND Create(DWORD style, int cols, int rows, LPCWSTR text = u"")
@@ -554,6 +560,36 @@ TEST_F(EditTest, SetSelNormalisesAndClamps)
         SendMessageW(h, EM_SETSEL, c.start, c.end);
         EXPECT_EQ(Selection(h), std::make_pair(c.expectStart, c.expectEnd));
         EXPECT_EQ(SendMessageW(h, EM_GETSEL, 0, 0), LRESULT(DWORD(MAKELONG(c.expectStart, c.expectEnd))));
+    }
+}
+
+TEST_F(EditTest, ParentDestroyingTheControlOnANotificationHearsNoMore)
+{
+    struct Case {
+        const char *name;
+        WORD destroyOn;
+        bool parent; // the parent destroys itself, and the control with it
+        WPARAM limit;
+        std::vector<WORD> expect;
+    };
+    const Case cases[] = {
+        {"control on EN_UPDATE", EN_UPDATE, false, 100, {EN_UPDATE}},
+        {"parent on EN_UPDATE", EN_UPDATE, true, 100, {EN_UPDATE}},
+        {"control on EN_MAXTEXT", EN_MAXTEXT, false, 2, {EN_MAXTEXT}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Create(kReportStyle, 20, 5);
+        SendMessageW(h, EM_LIMITTEXT, c.limit, 0);
+        g_destroyOn = c.destroyOn;
+        g_destroyParent = c.parent;
+        Append(h, u"abc");
+        g_destroyOn = 0;
+        EXPECT_EQ(Codes(), c.expect);
+        EXPECT_FALSE(IsWindow(h));
+        g_notes.clear();
+        if (c.parent)
+            SetUp();
     }
 }
 

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -259,6 +261,45 @@ TEST(FormatMessage, InsertedTextIsNotConverted)
     Buffer b;
     DWORD n = Fmt(b.units, 260, u"%1", u"a\nb");
     EXPECT_EQ(b.Text(n), u"a\nb");
+}
+
+// ---- One place formatted from again and again ----
+
+TEST(FormatMessage, ATemplateBufferFilledAgainIsReadAgain)
+{
+    // In turn in the same buffer: the last unit changed, cut short, made
+    // longer again, and another template altogether.
+    const char16_t *const steps[][2] = {
+        {u"level %1!d! of ten", u"level 42 of ten"},
+        {u"level %1!d! of tea", u"level 42 of tea"},
+        {u"level %1!d! of", u"level 42 of"},
+        {u"level %1!d! of two", u"level 42 of two"},
+        {u"%1!x!", u"2a"},
+    };
+    WCHAR templ[32];
+    Buffer b;
+    for (size_t k = 0; k < std::size(steps); ++k) {
+        std::u16string text(steps[k][0]);
+        std::copy(text.c_str(), text.c_str() + text.size() + 1, templ);
+        DWORD n = Fmt(b.units, 260, templ, 42);
+        EXPECT_EQ(b.Text(n), std::u16string(steps[k][1])) << "step " << k;
+    }
+}
+
+TEST(FormatMessage, OneTemplateFormattedEachWay)
+{
+    static const char16_t templ[] = u"a\nb%1!d!";
+    const TextCase cases[] = {
+        {kFromString, templ, u"a\r\nb7"},
+        {kOneLine, templ, u"a b7"},
+        {kIgnore, templ, u"a\r\nb%1!d!"},
+        {kFromString, templ, u"a\r\nb7"},
+    };
+    Buffer b;
+    for (const TextCase &c : cases) {
+        DWORD n = FmtFlags(c.flags, b.units, 260, c.templ, 7);
+        EXPECT_EQ(b.Text(n), std::u16string(c.expected)) << c.flags;
+    }
 }
 
 // ---- The buffer's bounds ----

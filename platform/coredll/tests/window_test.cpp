@@ -181,6 +181,22 @@ TEST_F(WindowTest, VisibleTopLevelIsActivatedAndDefaultHandlingKeepsChildFocus)
     EXPECT_EQ(GetFocus(), child);
 }
 
+TEST_F(WindowTest, HandlesNamingNoWindowAreRefused)
+{
+    UINT_PTR only = reinterpret_cast<UINT_PTR>(Make(u"only"));
+    // Below the first handle, off the step from a live one, past the newest,
+    // and at the top of the range.
+    const UINT_PTR handles[] = {0x4444, only + 1, only + 2, only + 3, only + 4000, UINT_PTR(-4), UINT_PTR(-1)};
+    for (UINT_PTR value : handles) {
+        SCOPED_TRACE(value);
+        HWND hwnd = reinterpret_cast<HWND>(value);
+        EXPECT_FALSE(IsWindow(hwnd));
+        SetLastError(0);
+        EXPECT_EQ(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0), 0);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    }
+}
+
 TEST_F(WindowTest, ForegroundWithLowBitActivates)
 {
     HWND first = Make(u"first");
