@@ -411,10 +411,17 @@ std::u16string_view NulTerminated(LPCWSTR text)
 {
     if (!text)
         return {};
-    size_t length = 0;
-    while (text[length] != 0)
-        ++length;
-    return {text, length};
+    // Four units a step, each read only once the one before it was no nul.
+    for (size_t n = 0;; n += 4) {
+        if (text[n] == 0)
+            return {text, n};
+        if (text[n + 1] == 0)
+            return {text, n + 1};
+        if (text[n + 2] == 0)
+            return {text, n + 2};
+        if (text[n + 3] == 0)
+            return {text, n + 3};
+    }
 }
 
 // A position as the caller meant it: 32 bits, signed.
