@@ -2,7 +2,6 @@
 #include "coredll/input.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "coredll/internal.h"
 #include "coredll/utf.h"
@@ -94,25 +93,7 @@ void ViewTextForLog(HWND hwndView, std::string &lines)
     Window *view = FromHandle(hwndView);
     lines.clear();
     if (view)
-        AppendUtf8(lines, view->text);
-    // CR LF is written as LF: each run up to a CR LF moves up over the CRs
-    // dropped before it.
-    char *data = lines.data();
-    size_t size = lines.size();
-    size_t kept = 0;
-    size_t from = 0;
-    for (;;) {
-        auto cr = static_cast<char *>(std::memchr(data + from, '\r', size - from));
-        while (cr && (cr + 1 == data + size || cr[1] != '\n'))
-            cr = static_cast<char *>(std::memchr(cr + 1, '\r', size_t(data + size - cr - 1)));
-        size_t end = cr ? size_t(cr - data) : size;
-        std::memmove(data + kept, data + from, end - from);
-        kept += end - from;
-        if (!cr)
-            break;
-        from = end + 1;
-    }
-    lines.resize(kept);
+        AppendUtf8(lines, view->text, Breaks::CrLfAsLf);
     if (!lines.empty() && lines.back() != '\n')
         lines += '\n';
     lines += '\n';

@@ -15,10 +15,24 @@ uint64_t Narrow(uint64_t units)
     return (units | units >> 16) & 0xFFFFFFFFu;
 }
 
+// The CR of a CR LF, which a log leaves out.
+bool IsCrOfCrLf(std::u16string_view text, size_t i)
+{
+    return text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+}
+
+// Whether any of four ASCII units, as 16-bit lanes, is a CR.
+bool HasCr(uint64_t units)
+{
+    uint64_t x = units ^ 0x000D000D000D000Du;
+    return ((x - 0x0001000100010001u) & ~x & 0x8000800080008000u) != 0;
+}
+
 } // namespace
 
-void AppendUtf8(std::string &out, std::u16string_view text)
+void AppendUtf8(std::string &out, std::u16string_view text, Breaks breaks)
 {
+    const bool lfOnly = breaks == Breaks::CrLfAsLf;
     // Sized for the worst case, three bytes a unit, then cut to what was
     // written: one allocation and no per-byte bookkeeping.
     size_t at = out.size();
@@ -33,6 +47,13 @@ void AppendUtf8(std::string &out, std::u16string_view text)
                 std::memcpy(&high, text.data() + i + 4, sizeof high);
                 if ((low | high) & 0xFF80FF80FF80FF80u)
                     break;
+                if (lfOnly && (HasCr(low) || HasCr(high))) {
+                    for (size_t end = i + 8; i < end; ++i) {
+                        if (!IsCrOfCrLf(text, i))
+                            *p++ = char(text[i]);
+                    }
+                    continue;
+                }
                 uint64_t bytes = Narrow(low) | Narrow(high) << 32;
                 std::memcpy(p, &bytes, sizeof bytes);
                 p += 8;
@@ -43,6 +64,8 @@ void AppendUtf8(std::string &out, std::u16string_view text)
         }
         char32_t c = text[i];
         if (c < 0x80) {
+            if (lfOnly && IsCrOfCrLf(text, i))
+                continue;
             *p++ = char(c);
             continue;
         }

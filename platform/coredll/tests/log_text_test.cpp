@@ -46,6 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Wider units among runs of ASCII longer and shorter than eight.
         LogCase{u"abcdefgh\u00e9ijklmnopq\u20ac", "abcdefgh\xc3\xa9ijklmnopq\xe2\x82\xac\n\n"},
         LogCase{u"abcdefg\u00e9", "abcdefg\xc3\xa9\n\n"},
+        // CR LF at the end of eight units and across the next eight.
+        LogCase{u"abcdefg\r\nhijklmn\r\nopqrstuvwxyz", "abcdefg\nhijklmn\nopqrstuvwxyz\n\n"},
         LogCase{u"x\U0001F50Bx", "x\xf0\x9f\x94\x8bx\n\n"},
         LogCase{u"abc\xd800" u"defg", "abc\xef\xbf\xbd" "defg\n\n"}));
 
