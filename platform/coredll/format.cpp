@@ -35,6 +35,8 @@
 #include "coredll/coredll.h"
 #include "coredll/utf.h"
 
+#include <link.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -324,6 +326,40 @@ bool IsKept(const std::u16string &kept, const char16_t *text)
     return text[length] == 0;
 }
 
+// Whether text lies in the program's own read-only image, as its literals
+// do: a template there reads the same as when it was kept, so is not read
+// again to make sure.  The program's image comes first and stays for the
+// process's life; libraries, which may come and go, are left out.
+bool InProgramImage(const char16_t *text)
+{
+    struct Range {
+        uintptr_t from, to;
+    };
+    static const std::vector<Range> s_readOnly = [] {
+        std::vector<Range> ranges;
+        dl_iterate_phdr(
+            [](dl_phdr_info *info, size_t, void *data) {
+                auto &found = *static_cast<std::vector<Range> *>(data);
+                for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                    const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+                    if (segment.p_type == PT_LOAD && !(segment.p_flags & PF_W)) {
+                        uintptr_t from = info->dlpi_addr + segment.p_vaddr;
+                        found.push_back({from, from + segment.p_memsz});
+                    }
+                }
+                return 1;
+            },
+            &ranges);
+        return ranges;
+    }();
+    auto at = reinterpret_cast<uintptr_t>(text);
+    for (const Range &r : s_readOnly) {
+        if (at >= r.from && at < r.to)
+            return true;
+    }
+    return false;
+}
+
 // The template parsed, from the few parsed last when it is one of them: a
 // program formats the same handful again and again, a report every minute,
 // each from the same place.  A kept one is found by where the caller's text
@@ -350,7 +386,7 @@ const Template *ParsedTemplate(const char16_t *text, DWORD mode)
             }
         }
     }
-    if (slot && IsKept(slot->text, text)) {
+    if (slot && (InProgramImage(text) || IsKept(slot->text, text))) {
         guess = slot;
         return slot;
     }

@@ -21,11 +21,13 @@ bool IsCrOfCrLf(std::u16string_view text, size_t i)
     return text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
 }
 
-// Whether any of four ASCII units, as 16-bit lanes, is a CR.
-bool HasCr(uint64_t units)
+// Of four ASCII units, as 16-bit lanes, the lanes holding a CR: the top
+// bit of each is set, the lowest such exactly (a borrow can only mark lanes
+// above it).  0 when none is a CR.
+uint64_t CrLanes(uint64_t units)
 {
     uint64_t x = units ^ 0x000D000D000D000Du;
-    return ((x - 0x0001000100010001u) & ~x & 0x8000800080008000u) != 0;
+    return (x - 0x0001000100010001u) & ~x & 0x8000800080008000u;
 }
 
 } // namespace
@@ -47,15 +49,17 @@ void AppendUtf8(std::string &out, std::u16string_view text, Breaks breaks)
                 std::memcpy(&high, text.data() + i + 4, sizeof high);
                 if ((low | high) & 0xFF80FF80FF80FF80u)
                     break;
-                if (lfOnly && (HasCr(low) || HasCr(high))) {
-                    for (size_t end = i + 8; i < end; ++i) {
-                        if (!IsCrOfCrLf(text, i))
-                            *p++ = char(text[i]);
-                    }
-                    continue;
-                }
                 uint64_t bytes = Narrow(low) | Narrow(high) << 32;
                 std::memcpy(p, &bytes, sizeof bytes);
+                uint64_t crLow = lfOnly ? CrLanes(low) : 0;
+                uint64_t crHigh = lfOnly ? CrLanes(high) : 0;
+                if (crLow | crHigh) {
+                    // Kept up to the first CR, which is then seen to alone.
+                    size_t before = crLow ? std::countr_zero(crLow) / 16 : 4 + std::countr_zero(crHigh) / 16;
+                    p += before;
+                    i += before;
+                    break;
+                }
                 p += 8;
                 i += 8;
             }
