@@ -208,6 +208,7 @@ bool ParseConversion(const char16_t *text, size_t &i, Conversion &conv)
 // taken as.
 struct Template {
     const char16_t *source = nullptr;  // where the caller's text was; null: unused
+    bool readOnly = false;             // there, it can't have changed since
     std::u16string text;               // and what it said
     DWORD mode = 0;                    // the flags the parse depends on
     std::u16string literal;
@@ -386,7 +387,7 @@ const Template *ParsedTemplate(const char16_t *text, DWORD mode)
             }
         }
     }
-    if (slot && (InProgramImage(text) || IsKept(slot->text, text))) {
+    if (slot && (slot->readOnly || IsKept(slot->text, text))) {
         guess = slot;
         return slot;
     }
@@ -395,6 +396,7 @@ const Template *ParsedTemplate(const char16_t *text, DWORD mode)
         next = (next + 1) % kKept;
     }
     slot->source = text;
+    slot->readOnly = InProgramImage(text);
     slot->text.assign(text);
     slot->mode = mode;
     if (!ParseTemplate(text, (mode & FORMAT_MESSAGE_IGNORE_INSERTS) != 0, (mode & FORMAT_MESSAGE_MAX_WIDTH_MASK) != 0,

@@ -8,12 +8,9 @@ namespace platform {
 
 namespace {
 
-// Four ASCII units, as little-endian 16-bit lanes, to their four bytes.
-uint64_t Narrow(uint64_t units)
-{
-    units = (units | units >> 8) & 0x0000FFFF0000FFFFu;
-    return (units | units >> 16) & 0xFFFFFFFFu;
-}
+// Eight units as one vector, and the eight bytes they narrow to.
+using EightUnits = uint16_t __attribute__((vector_size(16)));
+using EightBytes = uint8_t __attribute__((vector_size(8)));
 
 // The CR of a CR LF, which a log leaves out.
 bool IsCrOfCrLf(std::u16string_view text, size_t i)
@@ -21,13 +18,13 @@ bool IsCrOfCrLf(std::u16string_view text, size_t i)
     return text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
 }
 
-// Of four ASCII units, as 16-bit lanes, the lanes holding a CR: the top
-// bit of each is set, the lowest such exactly (a borrow can only mark lanes
-// above it).  0 when none is a CR.
-uint64_t CrLanes(uint64_t units)
+// Of eight ASCII bytes read as a little-endian word, those holding a CR: the
+// top bit of each is set, the lowest such exactly (a borrow can only mark
+// bytes above it).  0 when none is a CR.
+uint64_t CrBytes(uint64_t bytes)
 {
-    uint64_t x = units ^ 0x000D000D000D000Du;
-    return (x - 0x0001000100010001u) & ~x & 0x8000800080008000u;
+    uint64_t x = bytes ^ 0x0D0D0D0D0D0D0D0Du;
+    return (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
 }
 
 } // namespace
@@ -44,18 +41,19 @@ void AppendUtf8(std::string &out, std::u16string_view text, Breaks breaks)
         if constexpr (std::endian::native == std::endian::little) {
             // Eight ASCII units at a time: the report is nearly all ASCII.
             while (i + 8 <= text.size()) {
-                uint64_t low, high;
-                std::memcpy(&low, text.data() + i, sizeof low);
-                std::memcpy(&high, text.data() + i + 4, sizeof high);
-                if ((low | high) & 0xFF80FF80FF80FF80u)
+                EightUnits units;
+                std::memcpy(&units, text.data() + i, sizeof units);
+                uint64_t halves[2];
+                std::memcpy(halves, &units, sizeof halves);
+                if ((halves[0] | halves[1]) & 0xFF80FF80FF80FF80u)
                     break;
-                uint64_t bytes = Narrow(low) | Narrow(high) << 32;
+                EightBytes narrowed = __builtin_convertvector(units, EightBytes);
+                uint64_t bytes;
+                std::memcpy(&bytes, &narrowed, sizeof bytes);
                 std::memcpy(p, &bytes, sizeof bytes);
-                uint64_t crLow = lfOnly ? CrLanes(low) : 0;
-                uint64_t crHigh = lfOnly ? CrLanes(high) : 0;
-                if (crLow | crHigh) {
+                if (uint64_t crs = lfOnly ? CrBytes(bytes) : 0) {
                     // Kept up to the first CR, which is then seen to alone.
-                    size_t before = crLow ? std::countr_zero(crLow) / 16 : 4 + std::countr_zero(crHigh) / 16;
+                    size_t before = std::countr_zero(crs) / 8;
                     p += before;
                     i += before;
                     break;
