@@ -5,7 +5,8 @@
 // conversions are then known per insert number, so the arguments are fetched
 // in number order 1..max (a va_list only walks forward) and only then is the
 // output written.  The templates read last are kept, each found again by
-// where the caller's text is and used while that text still says the same.
+// where the caller's text is and used while that text still says the same
+// (as one in the program's read-only image always does, unread).
 //
 // Choices made here, where the platform leaves room:
 // - Supported: FORMAT_MESSAGE_FROM_STRING, IGNORE_INSERTS, ARGUMENT_ARRAY

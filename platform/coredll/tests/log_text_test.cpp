@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{u"abcdefg\u00e9", "abcdefg\xc3\xa9\n\n"},
         // CR LF at the end of eight units and across the next eight.
         LogCase{u"abcdefg\r\nhijklmn\r\nopqrstuvwxyz", "abcdefg\nhijklmn\nopqrstuvwxyz\n\n"},
+        // Two CR LFs and a lone CR within eight units.
+        LogCase{u"ab\r\ncd\r\nef\rgh\r\nijklmnop", "ab\ncd\nef\rgh\nijklmnop\n\n"},
         LogCase{u"x\U0001F50Bx", "x\xf0\x9f\x94\x8bx\n\n"},
         LogCase{u"abc\xd800" u"defg", "abc\xef\xbf\xbd" "defg\n\n"}));
 
