@@ -501,17 +501,10 @@ void PutInteger(Output &out, const Conversion &conv, int64_t raw)
     char16_t *const end = std::end(units);
     char16_t *digits = end;
     if (base == 10) {
-        // Built for size, the compiler divides even by a constant, which
-        // costs more than all the rest of a report's number: 32 bits are
-        // divided by ten with its reciprocal instead.
-        uint64_t v = magnitude;
-        for (; v > UINT32_MAX; v /= 10)
+        // By a constant, which the compiler turns into a multiplication: a
+        // division by the variable base costs more than the rest of a number.
+        for (uint64_t v = magnitude; v != 0; v /= 10)
             *--digits = char16_t(u'0' + v % 10);
-        for (uint32_t w = uint32_t(v); w != 0;) {
-            uint32_t tenth = uint32_t((uint64_t(w) * 0xCCCCCCCDu) >> 35);
-            *--digits = char16_t(u'0' + (w - tenth * 10));
-            w = tenth;
-        }
     } else {
         for (uint64_t v = magnitude; v != 0; v /= base)
             *--digits = char16_t(digitSet[v % base]);

@@ -1,8 +1,6 @@
 // The user's input, delivered as the handset's keypad and shell deliver it.
 #include "coredll/input.h"
 
-#include <algorithm>
-
 #include "coredll/internal.h"
 #include "coredll/utf.h"
 

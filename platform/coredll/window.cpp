@@ -25,8 +25,6 @@ std::vector<std::unique_ptr<Window>> s_destroyed;
 uintptr_t s_nextHandle = kFirstHandle;
 std::vector<Window *> s_bySerial; // the slots g_windowSlots shows
 
-size_t SerialOf(uintptr_t handle) { return (handle - kFirstHandle) / kHandleStep; }
-
 char16_t Fold(char16_t c)
 {
     return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
@@ -61,7 +59,7 @@ void DestroyTree(Window *w)
         s_topLevel.erase(std::remove(s_topLevel.begin(), s_topLevel.end(), w), s_topLevel.end());
         CurrentHost().TopLevelDestroyed(w->handle);
     }
-    s_bySerial[SerialOf(reinterpret_cast<uintptr_t>(w->handle))] = nullptr;
+    s_bySerial[SerialOf(w->handle)] = nullptr;
     auto it = s_windows.find(w->handle);
     if (it != s_windows.end()) {
         s_destroyed.push_back(std::move(it->second));
@@ -192,7 +190,7 @@ extern "C" HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lp
     }
     HWND hwnd = w->handle;
     s_windows.emplace(hwnd, std::move(owned));
-    size_t serial = SerialOf(reinterpret_cast<uintptr_t>(hwnd));
+    size_t serial = SerialOf(hwnd);
     if (s_bySerial.size() <= serial) {
         s_bySerial.resize(serial + 1);
         g_windowSlots = s_bySerial;

@@ -53,13 +53,19 @@ constexpr int kHandleShift = 2;
 constexpr uintptr_t kHandleStep = uintptr_t(1) << kHandleShift;
 extern std::span<Window *const> g_windowSlots;
 
+// A handle's serial number, its slot.  Rotated, the bits of a handle off the
+// step land on top: its serial, as that of one below the first, lies past
+// every slot.
+[[gnu::always_inline]] inline size_t SerialOf(HWND hwnd)
+{
+    return std::rotr(reinterpret_cast<uintptr_t>(hwnd) - kFirstHandle, kHandleShift);
+}
+
 // nullptr for a handle that names no live window of this process.  Every
 // message looks its window up, most more than once, hence inline.
 [[gnu::always_inline]] inline Window *FromHandle(HWND hwnd)
 {
-    // Rotated, the bits of a handle off the step land on top: its serial,
-    // as that of one below the first, lies past every slot.
-    size_t serial = std::rotr(reinterpret_cast<uintptr_t>(hwnd) - kFirstHandle, kHandleShift);
+    size_t serial = SerialOf(hwnd);
     return serial < g_windowSlots.size() ? g_windowSlots[serial] : nullptr;
 }
 
