@@ -11,12 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 #include "battery/sysfs_power.h"
 #include "coredll/input.h"
-#include "instance/instance.h"
 #include "coredll/window.h"
 #include "terminal/keys.h"
 
@@ -50,13 +48,6 @@ constexpr int kMinCols = 2;
 
 } // namespace
 
-// The single-copy registry, with what we last published of each window so
-// that a title set later is found by its new name.
-struct TerminalHost::Registry {
-    InstanceRegistry registry;
-    std::map<HWND, std::u16string> published;
-};
-
 TerminalHost::TerminalHost() : log_(STDOUT_FILENO) {}
 
 TerminalHost::~TerminalHost()
@@ -86,15 +77,13 @@ void TerminalHost::Start()
     wantScreen_ = isatty(STDOUT_FILENO) == 1;
     readKeys_ = wantScreen_ && isatty(STDIN_FILENO) == 1;
 
-    registry_ = std::make_unique<Registry>();
-    if (!registry_->registry.Open())
-        fprintf(stderr, "cellora: %s; not checking for another copy\n", registry_->registry.Error().c_str());
+    registry_.Open("cellora");
 }
 
 void TerminalHost::Stop()
 {
     screen_.Close();
-    registry_.reset();
+    registry_.Close();
 }
 
 bool TerminalHost::OpenScreen()
@@ -136,7 +125,7 @@ void TerminalHost::Wait(uint64_t deadlineMs)
     int keyIndex = readKeys_ && screen_.IsOpen() ? add(STDIN_FILENO, POLLIN) : -1;
     // Nothing to send: only the error that a closed reader raises.
     int outIndex = screen_.IsOpen() ? -1 : add(log_.WatchFd(), 0);
-    int registryIndex = registry_ ? add(registry_->registry.Fd(), POLLIN) : -1;
+    int registryIndex = add(registry_.Fd(), POLLIN);
 
     timespec timeout{};
     timespec *timeoutp = nullptr;
@@ -167,12 +156,7 @@ void TerminalHost::Wait(uint64_t deadlineMs)
         AskToClose();
     }
     if (registryIndex >= 0 && (fds[registryIndex].revents & POLLIN)) {
-        registry_->registry.Serve([this](HWND local) {
-            if (!FromHandle(local))
-                return false;
-            BringToFront(local);
-            return true;
-        });
+        registry_.Serve([this](HWND local) { BringToFront(local); });
     }
     // What changed without a message (a resize, a raise) is shown now: the
     // core calls Idle only after it has handled a message.
@@ -252,7 +236,7 @@ void TerminalHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 
 void TerminalHost::Idle()
 {
-    Republish();
+    registry_.Republish();
     Present();
 }
 
@@ -292,42 +276,22 @@ void TerminalHost::ScreenSize(int &cols, int &rows)
 
 HWND TerminalHost::FindForeignWindow(LPCWSTR className, LPCWSTR title)
 {
-    return registry_ ? registry_->registry.Find(className, title) : nullptr;
+    return registry_.Find(className, title);
 }
 
 BOOL TerminalHost::RaiseForeignWindow(HWND hwnd)
 {
-    return registry_ && IsForeignHandle(hwnd) && registry_->registry.Raise(hwnd);
+    return registry_.Raise(hwnd);
 }
 
 void TerminalHost::TopLevelCreated(HWND hwnd)
 {
-    Window *w = FromHandle(hwnd);
-    if (!registry_ || !w || !w->cls)
-        return;
-    registry_->registry.Publish(hwnd, w->cls->name.c_str(), w->text.c_str());
-    registry_->published[hwnd] = w->text;
+    registry_.Created(hwnd);
 }
 
 void TerminalHost::TopLevelDestroyed(HWND hwnd)
 {
-    if (!registry_)
-        return;
-    registry_->registry.Withdraw(hwnd);
-    registry_->published.erase(hwnd);
-}
-
-void TerminalHost::Republish()
-{
-    if (!registry_)
-        return;
-    for (auto &[hwnd, title] : registry_->published) {
-        Window *w = FromHandle(hwnd);
-        if (w && w->cls && w->text != title) {
-            registry_->registry.Publish(hwnd, w->cls->name.c_str(), w->text.c_str());
-            title = w->text;
-        }
-    }
+    registry_.Destroyed(hwnd);
 }
 
 void TerminalHost::Raised(HWND hwnd)

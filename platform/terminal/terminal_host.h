@@ -9,6 +9,7 @@
 
 #include "battery/sysfs_power.h"
 #include "coredll/host.h"
+#include "instance/published.h"
 #include "terminal/report_log.h"
 #include "terminal/screen.h"
 
@@ -43,8 +44,6 @@ private:
     bool OpenScreen();
     // Draws the screen, or writes the log, for what changed.
     void Present();
-    // Titles set since the windows were created, for other copies to find.
-    void Republish();
     void ReadSignals();
     void Resize();
     void AskToClose();
@@ -62,8 +61,7 @@ private:
     bool drawn_ = false;
     bool redrawWhole_ = false;
     bool flash_ = false;
-    struct Registry;
-    std::unique_ptr<Registry> registry_;
+    PublishedWindows registry_;
 };
 
 } // namespace platform::terminal
