@@ -56,8 +56,13 @@ typedef LONG_PTR LRESULT;
 typedef WORD ATOM;
 typedef DWORD COLORREF;
 
+// GLib, which a window host includes beside this, defines them the same.
+#ifndef TRUE
 #define TRUE 1
+#endif
+#ifndef FALSE
 #define FALSE 0
+#endif
 
 #define DECLARE_CELLORA_HANDLE(name) typedef struct name##__ *name
 DECLARE_CELLORA_HANDLE(HWND);
@@ -197,6 +202,7 @@ typedef struct _SYSTEM_POWER_STATUS_EX {
 /* Edit control messages and notifications. */
 #define EM_GETSEL 0x00B0
 #define EM_SETSEL 0x00B1
+#define EM_LINESCROLL 0x00B6
 #define EM_SCROLLCARET 0x00B7
 #define EM_GETLINECOUNT 0x00BA
 #define EM_REPLACESEL 0x00C2

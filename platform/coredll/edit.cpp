@@ -525,6 +525,15 @@ LRESULT OnCreate(Window *w, const CREATESTRUCTW *cs)
     case EM_GETFIRSTVISIBLELINE:
         EnsureLayout(w, s);
         return s->firstVisible;
+    case EM_LINESCROLL:
+        // Lines down (up when negative); there is no horizontal scrolling.
+        if (!IsMultiLine(w))
+            return FALSE;
+        EnsureLayout(w, s);
+        s->firstVisible += PositionArg(static_cast<UINT_PTR>(lParam));
+        ClampFirstVisible(w, s);
+        MarkChanged();
+        return TRUE;
     case EM_SCROLLCARET:
         if (ScrollToCaret(w, s))
             MarkChanged();
