@@ -1,6 +1,7 @@
 #include "terminal/terminal_host.h"
 
 #include <errno.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -76,6 +77,11 @@ void TerminalHost::Start()
 
     wantScreen_ = isatty(STDOUT_FILENO) == 1;
     readKeys_ = wantScreen_ && isatty(STDIN_FILENO) == 1;
+    // Characters in and out of the terminal, and the cells each takes,
+    // follow the user's locale; taken up before any text is laid out, and
+    // only for a screen, so that a log run doesn't pay for loading it.
+    if (wantScreen_)
+        setlocale(LC_ALL, "");
 
     registry_.Open("cellora");
 }
@@ -272,6 +278,11 @@ void TerminalHost::ScreenSize(int &cols, int &rows)
         Host::ScreenSize(cols, rows);
     cols = std::max(cols, kMinCols);
     rows = std::max(rows, kMinRows);
+}
+
+int TerminalHost::TextWidth(std::u16string_view run)
+{
+    return TextCells(run);
 }
 
 HWND TerminalHost::FindForeignWindow(LPCWSTR className, LPCWSTR title)

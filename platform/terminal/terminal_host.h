@@ -34,6 +34,7 @@ public:
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override;
     void Idle() override;
     void ScreenSize(int &cols, int &rows) override;
+    int TextWidth(std::u16string_view run) override;
     HWND FindForeignWindow(LPCWSTR className, LPCWSTR title) override;
     BOOL RaiseForeignWindow(HWND hwnd) override;
     void TopLevelCreated(HWND hwnd) override;

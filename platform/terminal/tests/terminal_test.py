@@ -166,6 +166,24 @@ class ScreenTest(unittest.TestCase):
                 open(os.path.join(self.dir.name, "stty-after")) as after:
             self.assertEqual(before.read(), after.read())
 
+    def test_wide_characters_take_two_cells(self):
+        # Twenty wide characters after a space: nineteen fill 38 of the
+        # view's 39 text columns, the twentieth goes to the next line, and
+        # the scroll bar stays in the last column.
+        self.start_from_shell()
+        self.wait_report()
+        wide = "\u4e2d" * 20
+        self.tmux("send-keys", "-t", "t", "-l", " " + wide + "x")
+        self.wait_screen(lambda s: "\u4e2dx" + " " * 36 + "\u2592" in s, "wide characters not wrapped as two cells")
+        rows = self.screen()
+        at = rows.index("\u4e2dx" + " " * 36 + "\u2592")
+        self.assertEqual(rows[at - 1], "\u4e2d" * 19 + " \u2592")
+        self.assertEqual(rows[at - 2].rstrip("\u2592 "), " Cellora 0.8, free to share")
+        cursor = self.tmux("display", "-p", "-t", "t", "#{cursor_x},#{cursor_y}").strip()
+        self.assertEqual(cursor, "3,%d" % at)
+        self.tmux("send-keys", "-t", "t", "C-c")
+        self.assertEqual(self.exit_code(), "EXIT=0")
+
     def test_second_copy_leaves_and_first_stays(self):
         self.start_from_shell()
         self.wait_report()
