@@ -191,6 +191,7 @@ typedef struct _SYSTEM_POWER_STATUS_EX {
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
+#define WM_LBUTTONDOWN 0x0201
 #define WM_COMMAND 0x0111
 #define WM_TIMER 0x0113
 #define WM_USER 0x0400

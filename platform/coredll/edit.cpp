@@ -543,6 +543,22 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         ClampFirstVisible(w, s);
         MarkChanged();
         return TRUE;
+    case WM_LBUTTONDOWN: {
+        // A click or tap, in the control's own units: the caret goes to the
+        // last place on the line under it that is not past it, as for Up and
+        // Down, and the control takes the focus.
+        EnsureLayout(w, s);
+        int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+        int row = y < 0 ? -1 : y / std::max(CurrentHost().LineHeight(), 1);
+        int line = std::clamp(s->firstVisible + row, 0, static_cast<int>(s->lines.size()) - 1);
+        size_t start = s->lines[line].start;
+        s->selStart = s->selEnd =
+            start + UnitsThatFit(w->text, start, start + LastColumn(w->text, s->lines, line), std::max(x, 0));
+        s->goalX = -1;
+        SetFocus(hwnd);
+        MarkChanged();
+        return 0;
+    }
     case EM_SCROLLCARET:
         if (ScrollToCaret(w, s))
             MarkChanged();

@@ -269,8 +269,9 @@ void GtkHost::ReadSignals()
 void GtkHost::ServeRegistry()
 {
     // Bit 0: with the window the user last used over it, a message box say.
-    registry_.Serve([](HWND local) {
+    registry_.Serve([this](HWND local) {
         SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(local) | 1));
+        return DisplayDescription();
     });
 }
 
@@ -319,6 +320,21 @@ void GtkHost::ScreenSize(int &cols, int &rows)
     TopWindow::DefaultClientSize(*this, cols, rows);
 }
 
+int GtkHost::TextWidth(std::u16string_view run)
+{
+    return measure_ ? measure_->TextWidth(run) : Host::TextWidth(run);
+}
+
+int GtkHost::LineHeight()
+{
+    return measure_ ? measure_->LineHeight() : Host::LineHeight();
+}
+
+int GtkHost::ScrollBarWidth()
+{
+    return measure_ ? measure_->ScrollBarWidth() : Host::ScrollBarWidth();
+}
+
 HWND GtkHost::FindForeignWindow(LPCWSTR className, LPCWSTR title)
 {
     return registry_.Find(className, title);
@@ -326,7 +342,17 @@ HWND GtkHost::FindForeignWindow(LPCWSTR className, LPCWSTR title)
 
 BOOL GtkHost::RaiseForeignWindow(HWND hwnd)
 {
-    return registry_.Raise(hwnd);
+    std::string told;
+    if (!registry_.Raise(hwnd, told))
+        return FALSE;
+    // Said on standard error: this copy has no window of its own to say it in.
+    fprintf(stderr, "%s\n", told.c_str());
+    return TRUE;
+}
+
+std::string GtkHost::DisplayDescription()
+{
+    return "in a window";
 }
 
 TopWindow *GtkHost::Find(HWND hwnd)

@@ -12,6 +12,7 @@
 #define CELLORA_GTK_GTK_HOST_H
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "battery/sysfs_power.h"
@@ -42,8 +43,12 @@ public:
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override;
     void Idle() override;
     void ScreenSize(int &cols, int &rows) override;
+    int TextWidth(std::u16string_view run) override;
+    int LineHeight() override;
+    int ScrollBarWidth() override;
     HWND FindForeignWindow(LPCWSTR className, LPCWSTR title) override;
     BOOL RaiseForeignWindow(HWND hwnd) override;
+    std::string DisplayDescription() override;
     void TopLevelCreated(HWND hwnd) override;
     void TopLevelDestroyed(HWND hwnd) override;
     void Raised(HWND hwnd) override;

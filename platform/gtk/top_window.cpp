@@ -17,20 +17,15 @@ namespace platform::gtk {
 
 namespace {
 
-// The core lays windows out in text cells: a cell is the font's average
-// character wide and a line high.  Non-client rows of a top-level window:
-// the title and the soft-key bar, which here are the window's own title
-// and the buttons below the client area.
-constexpr int kNonClientRows = 2;
-
-struct Cell {
-    int width, height;
-};
-
-Cell CellOf(GtkHost &host)
-{
-    return {host.Measure().CharWidth(), host.Measure().LineHeight()};
-}
+// The core lays windows out in the window's logical pixels.  Non-client
+// lines of a top-level window, which it takes off the client area: the
+// title and the soft-key bar, which here are the window's own title and the
+// buttons below the client area.
+constexpr int kNonClientLines = 2;
+// The client area starts a little way in from the window's edge, so that
+// text doesn't touch it; the scroll bar stays at the right edge.
+constexpr int kInsetLeft = 4;
+constexpr int kInsetTop = 2;
 
 // The caret's blinking, as the desktop sets it.
 struct Blink {
@@ -55,17 +50,16 @@ GdkRGBA ForegroundOf(GtkWidget *widget)
     return color;
 }
 
-// The view's rectangle in the client area, in logical pixels.
-graphene_rect_t ViewRect(const Window *view, const Window *top, Cell cell)
+// The view's rectangle in the drawing area.
+graphene_rect_t ViewRect(const Window *view, const Window *top)
 {
     int x = view->rect.left, y = view->rect.top;
     for (const Window *p = view->parent; p && p != top; p = p->parent) {
         x += p->rect.left;
         y += p->rect.top;
     }
-    return GRAPHENE_RECT_INIT(float(x * cell.width), float(y * cell.height),
-                              float((view->rect.right - view->rect.left) * cell.width),
-                              float((view->rect.bottom - view->rect.top) * cell.height));
+    return GRAPHENE_RECT_INIT(float(x + kInsetLeft), float(y + kInsetTop), float(view->rect.right - view->rect.left),
+                              float(view->rect.bottom - view->rect.top));
 }
 
 void Draw(GtkDrawingArea *area, cairo_t *cr, int width, int height, gpointer data)
@@ -81,15 +75,15 @@ void Draw(GtkDrawingArea *area, cairo_t *cr, int width, int height, gpointer dat
     const Window *view = FromHandle(hview);
     EditView ev;
     if (view && IsVisible(view) && GetEditView(hview, ev)) {
-        Cell cell = CellOf(top->host);
         TextMeasure &measure = top->host.Measure();
-        graphene_rect_t r = ViewRect(view, FromHandle(top->hwnd), cell);
+        int lineHeight = measure.LineHeight();
+        graphene_rect_t r = ViewRect(view, FromHandle(top->hwnd));
         GdkRGBA fg = ForegroundOf(GTK_WIDGET(area));
         cairo_save(cr);
         cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
         cairo_clip(cr);
         gdk_cairo_set_source_rgba(cr, &fg);
-        double textRight = r.origin.x + ev.textColumns * cell.width;
+        double textRight = r.origin.x + ev.textWidth;
         cairo_save(cr);
         cairo_rectangle(cr, r.origin.x, r.origin.y, textRight - r.origin.x, r.size.height);
         cairo_clip(cr);
@@ -101,7 +95,7 @@ void Draw(GtkDrawingArea *area, cairo_t *cr, int width, int height, gpointer dat
             const EditLine &line = ev.lines[index];
             std::u16string_view run = text.substr(std::min(line.start, text.size()), line.length);
             PangoLayout *layout = measure.Layout(run);
-            cairo_move_to(cr, r.origin.x, r.origin.y + row * cell.height);
+            cairo_move_to(cr, r.origin.x, r.origin.y + row * lineHeight);
             pango_cairo_show_layout(cr, layout);
             drawn.view.push_back(DisplayText(run));
         }
@@ -109,7 +103,7 @@ void Draw(GtkDrawingArea *area, cairo_t *cr, int width, int height, gpointer dat
 
         if (ev.vscroll) {
             // The track, and the thumb over the part of the text in sight.
-            double barWidth = cell.width;
+            double barWidth = measure.ScrollBarWidth();
             double x = r.origin.x + r.size.width - barWidth;
             int total = int(ev.lines.size());
             GdkRGBA track = fg, thumb = fg;
@@ -120,7 +114,7 @@ void Draw(GtkDrawingArea *area, cairo_t *cr, int width, int height, gpointer dat
             cairo_fill(cr);
             if (ev.visibleRows > 0 && total > ev.visibleRows) {
                 double h = r.size.height * ev.visibleRows / total;
-                h = std::max(h, double(cell.height) / 2);
+                h = std::max(h, lineHeight / 2.0);
                 int first = std::clamp(ev.firstVisible, 0, total - ev.visibleRows);
                 double y = r.origin.y + (r.size.height - h) * first / (total - ev.visibleRows);
                 gdk_cairo_set_source_rgba(cr, &thumb);
@@ -133,16 +127,13 @@ void Draw(GtkDrawingArea *area, cairo_t *cr, int width, int height, gpointer dat
         bool focused = GetFocus() == hview && gtk_window_is_active(top->window) && !top->dialog;
         if (focused && caretRow >= 0 && caretRow < ev.visibleRows && size_t(ev.caretLine) < ev.lines.size()) {
             const EditLine &line = ev.lines[size_t(ev.caretLine)];
-            std::u16string_view run = text.substr(std::min(line.start, text.size()), line.length);
-            PangoRectangle pos;
-            pango_layout_index_to_pos(measure.Layout(run), ByteOfUnit(run, size_t(ev.caretColumn)), &pos);
-            double x = std::min(r.origin.x + pos.x / double(PANGO_SCALE), textRight - 1);
+            double x = std::min(double(r.origin.x) + ev.caretX, textRight - 1);
             drawn.caretRow = caretRow;
-            drawn.caretColumn = ev.caretColumn;
+            drawn.caretColumn = int(std::min(ev.selEnd - line.start, line.length));
             if (top->caretOn) {
                 gdk_cairo_set_source_rgba(cr, &fg);
-                cairo_rectangle(cr, x, r.origin.y + caretRow * cell.height, std::max(1.0, cell.height / 16.0),
-                                cell.height);
+                cairo_rectangle(cr, x, r.origin.y + caretRow * lineHeight, std::max(1.0, lineHeight / 16.0),
+                                lineHeight);
                 cairo_fill(cr);
             }
         }
@@ -151,32 +142,19 @@ void Draw(GtkDrawingArea *area, cairo_t *cr, int width, int height, gpointer dat
     WriteDrawn(*top, drawn);
 }
 
-// Where a point in the client area falls in the view's text, or false.
-bool HitTest(TopWindow *top, double px, double py, size_t &pos)
+// A click in the view, as the view's own click at that point.
+bool ClickView(TopWindow *top, double px, double py)
 {
     HWND hview = FindView(top->hwnd);
     const Window *view = FromHandle(hview);
-    EditView ev;
-    if (!view || !GetEditView(hview, ev) || ev.lines.empty())
+    if (!view || !IsVisible(view))
         return false;
-    Cell cell = CellOf(top->host);
-    graphene_rect_t r = ViewRect(view, FromHandle(top->hwnd), cell);
+    graphene_rect_t r = ViewRect(view, FromHandle(top->hwnd));
     graphene_point_t point = GRAPHENE_POINT_INIT(float(px), float(py));
     if (!graphene_rect_contains_point(&r, &point))
         return false;
-    int row = int((py - r.origin.y) / cell.height);
-    size_t index = std::min(size_t(std::max(ev.firstVisible + row, 0)), ev.lines.size() - 1);
-    const EditLine &line = ev.lines[index];
-    std::u16string_view text(ev.text);
-    std::u16string_view run = text.substr(std::min(line.start, text.size()), line.length);
-    int byte = 0, trailing = 0;
-    pango_layout_xy_to_index(top->host.Measure().Layout(run), int((px - r.origin.x) * PANGO_SCALE), 0, &byte,
-                             &trailing);
-    size_t unit = UnitOfByte(run, byte);
-    // Past the middle of a character: after it.
-    for (; trailing > 0 && unit < run.size(); --trailing)
-        unit += (run[unit] >= 0xD800 && run[unit] <= 0xDBFF && unit + 1 < run.size()) ? 2 : 1;
-    pos = line.start + std::min(unit, run.size());
+    int x = int(px - r.origin.x), y = int(py - r.origin.y);
+    PostMessageW(hview, WM_LBUTTONDOWN, 1, MAKELPARAM(x, y));
     return true;
 }
 
@@ -198,9 +176,9 @@ void TopWindow::Fit()
     int width = gtk_widget_get_width(area), height = gtk_widget_get_height(area);
     if (width <= 0 || height <= 0)
         return;
-    Cell cell = CellOf(host);
-    int cols = std::max(2, width / cell.width);
-    int rows = std::max(1, height / cell.height) + kNonClientRows;
+    int lineHeight = host.Measure().LineHeight();
+    int cols = std::max(1, width - kInsetLeft);
+    int rows = std::max(0, height - kInsetTop) + kNonClientLines * lineHeight;
     if (w->rect.right - w->rect.left == cols && w->rect.bottom - w->rect.top == rows)
         return;
     RECT before;
@@ -257,12 +235,7 @@ void OnPressed(GtkGestureClick *gesture, int presses, double x, double y, gpoint
     (void)presses;
     auto *top = static_cast<TopWindow *>(data);
     gtk_widget_grab_focus(top->area);
-    size_t pos;
-    if (HitTest(top, x, y, pos)) {
-        HWND hview = FindView(top->hwnd);
-        SetFocus(hview);
-        PostMessageW(hview, EM_SETSEL, pos, LPARAM(pos));
-    }
+    ClickView(top, x, y);
     top->Touched();
 }
 
@@ -300,7 +273,7 @@ void OnDragUpdate(GtkGestureDrag *gesture, double dx, double dy, gpointer data)
     (void)dx;
     auto *top = static_cast<TopWindow *>(data);
     // The finger pulls the text: down shows what is above.
-    double rows = -dy / CellOf(top->host).height;
+    double rows = -dy / top->host.Measure().LineHeight();
     int lines = int(std::trunc(rows - top->dragRows));
     top->dragRows += lines;
     ScrollLines(top, lines);
@@ -391,10 +364,11 @@ void SetLabel(GtkWidget *button, const std::u16string &label)
 
 void TopWindow::DefaultClientSize(GtkHost &host, int &cols, int &rows)
 {
-    Cell cell = CellOf(host);
-    // The soft-key bar takes about two lines below the client area.
-    cols = std::max(2, kDefaultWidth / cell.width);
-    rows = std::max(1, kDefaultHeight / cell.height - 2) + kNonClientRows;
+    // Until the window has its size: the soft-key bar takes about two lines
+    // and a half below the client area.
+    int lineHeight = host.Measure().LineHeight();
+    cols = kDefaultWidth - kInsetLeft;
+    rows = std::max(0, kDefaultHeight - kInsetTop - lineHeight * 5 / 2) + kNonClientLines * lineHeight;
 }
 
 TopWindow::TopWindow(GtkHost &h, HWND handle) : host(h), hwnd(handle)
@@ -411,7 +385,7 @@ TopWindow::TopWindow(GtkHost &h, HWND handle) : host(h), hwnd(handle)
     gtk_widget_set_vexpand(area, TRUE);
     gtk_widget_set_hexpand(area, TRUE);
     gtk_widget_set_focusable(area, TRUE);
-    gtk_widget_set_size_request(area, 2 * host.Measure().CharWidth(), host.Measure().LineHeight());
+    gtk_widget_set_size_request(area, 4 * host.Measure().CharWidth(), 2 * host.Measure().LineHeight());
     gtk_accessible_update_property(GTK_ACCESSIBLE(area), GTK_ACCESSIBLE_PROPERTY_LABEL, "Report",
                                    GTK_ACCESSIBLE_PROPERTY_MULTI_LINE, TRUE, -1);
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area), Draw, this, nullptr);

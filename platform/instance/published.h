@@ -22,7 +22,10 @@ public:
     void Open(const char *program);
 
     HWND Find(LPCWSTR className, LPCWSTR title);
-    BOOL Raise(HWND foreign);
+    // Brings a window Find found to the front of its copy.  On success told
+    // says so, for this copy's user: which window, where that copy shows
+    // it, and its process.
+    BOOL Raise(HWND foreign, std::string &told);
 
     // A top-level window of ours now exists or has gone.
     void Created(HWND hwnd);
@@ -32,15 +35,18 @@ public:
 
     // Readable when another copy asks; Serve answers it.  -1 when closed.
     int Fd() const;
-    // onRaise brings one of our live windows to the front.
-    void Serve(const std::function<void(HWND local)> &onRaise);
+    // onRaise brings one of our live windows to the front and says where
+    // it is shown (see Host::DisplayDescription).
+    void Serve(const std::function<std::string(HWND local)> &onRaise);
 
     // Withdraws everything published and lets another copy answer.
     void Close();
 
 private:
     std::unique_ptr<InstanceRegistry> registry_; // while open
+    std::string program_;
     std::map<HWND, std::u16string> published_;
+    std::map<HWND, std::u16string> foundTitles_; // of other copies' windows
 };
 
 } // namespace platform

@@ -8,10 +8,12 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "battery/sysfs_power.h"
@@ -90,6 +92,18 @@ void TerminalHost::Stop()
 {
     screen_.Close();
     registry_.Close();
+    if (!toldLater_.empty()) {
+        fputs(toldLater_.c_str(), stderr);
+        toldLater_.clear();
+    }
+}
+
+void TerminalHost::Tell(const std::string &line)
+{
+    if (screen_.IsOpen())
+        toldLater_ += line + "\n";
+    else
+        fprintf(stderr, "%s\n", line.c_str());
 }
 
 bool TerminalHost::OpenScreen()
@@ -162,7 +176,10 @@ void TerminalHost::Wait(uint64_t deadlineMs)
         AskToClose();
     }
     if (registryIndex >= 0 && (fds[registryIndex].revents & POLLIN)) {
-        registry_.Serve([this](HWND local) { BringToFront(local); });
+        registry_.Serve([this](HWND local) {
+            BringToFront(local);
+            return DisplayDescription();
+        });
     }
     // What changed without a message (a resize, a raise) is shown now: the
     // core calls Idle only after it has handled a message.
@@ -292,7 +309,32 @@ HWND TerminalHost::FindForeignWindow(LPCWSTR className, LPCWSTR title)
 
 BOOL TerminalHost::RaiseForeignWindow(HWND hwnd)
 {
-    return registry_.Raise(hwnd);
+    std::string told;
+    if (!registry_.Raise(hwnd, told))
+        return FALSE;
+    // The user of this copy would otherwise see it end without a word.
+    Tell(told);
+    return TRUE;
+}
+
+std::string TerminalHost::DisplayDescription()
+{
+    char tty[256];
+    bool onTerminal = ttyname_r(STDOUT_FILENO, tty, sizeof tty) == 0;
+    if (wantScreen_ && !screenFailed_)
+        return onTerminal ? std::string("on the terminal ") + tty : "on a terminal";
+    if (onTerminal)
+        return std::string("and writing its reports as text on the terminal ") + tty;
+    struct stat st;
+    if (fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode))
+        return "and writing its reports to a pipe";
+    if (fstat(STDOUT_FILENO, &st) == 0 && S_ISSOCK(st.st_mode))
+        return "and writing its reports to a socket";
+    char path[4096];
+    ssize_t n = readlink("/proc/self/fd/1", path, sizeof path);
+    if (n > 0 && size_t(n) < sizeof path && path[0] == '/')
+        return "and writing its reports to " + std::string(path, size_t(n));
+    return "and writing its reports to its standard output";
 }
 
 void TerminalHost::TopLevelCreated(HWND hwnd)

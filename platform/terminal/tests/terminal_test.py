@@ -9,6 +9,7 @@ tests their own tmux server.
 """
 
 import os
+import re
 import select
 import shlex
 import shutil
@@ -26,9 +27,13 @@ FIRST_LINE = " battery level : 88%"
 TITLE = "Cellora 0.8"
 
 
-def make_world(root):
-    """A battery at 88% without its charger, and a private runtime folder."""
+def make_world(root, fresh=True):
+    """A battery at 88% without its charger, and a private runtime folder;
+    with fresh false, the environment of the world made before in root."""
     supplies = os.path.join(root, "power_supply")
+    runtime = os.path.join(root, "run")
+    if not fresh:
+        return make_env(supplies, runtime)
     files = {
         "BAT0/type": "Battery\n",
         "BAT0/capacity": "88\n",
@@ -41,8 +46,11 @@ def make_world(root):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w") as f:
             f.write(text)
-    runtime = os.path.join(root, "run")
     os.mkdir(runtime, 0o700)
+    return make_env(supplies, runtime)
+
+
+def make_env(supplies, runtime):
     env = dict(os.environ)
     env.pop("TMUX", None)
     env.update(CELLORA_POWER_SUPPLY=supplies, XDG_RUNTIME_DIR=runtime,
@@ -187,10 +195,15 @@ class ScreenTest(unittest.TestCase):
     def test_second_copy_leaves_and_first_stays(self):
         self.start_from_shell()
         self.wait_report()
+        tty = self.tmux("display-message", "-p", "-t", "t", "#{pane_tty}").strip()
         second = subprocess.run([CELLORA], env=self.env, stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=WAIT_S)
         self.assertEqual(second.returncode, 0)
         self.assertEqual(second.stdout, b"")
+        # Its user learns where the running copy is.
+        self.assertRegex(second.stderr.decode(),
+                         r"^cellora: %s is already running on the terminal %s \(process \d+\); "
+                         r"brought it to the front\n$" % (re.escape(TITLE), re.escape(tty)))
         # The first copy is still there and still answers keys.
         self.tmux("send-keys", "-t", "t", "-l", "still")
         self.wait_screen(lambda s: any(r.endswith("still") for r in self.view_text(s)), "first copy gone")
@@ -260,6 +273,25 @@ class LogTest(unittest.TestCase):
                     proc.kill()
                     proc.wait()
                     proc.stdout.close()
+
+    def test_second_copy_names_the_running_copys_log(self):
+        log = os.path.join(self.dir.name, "battery.log")
+        with open(log, "wb") as out:
+            first = self.start("first", stdout=out)
+        try:
+            self.assertTrue(wait_for(lambda: os.path.getsize(log) > 0), "no report logged")
+            env = make_world(os.path.join(self.dir.name, "first"), fresh=False)
+            second = subprocess.run([CELLORA], env=env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=WAIT_S)
+            self.assertEqual(second.returncode, 0)
+            self.assertEqual(second.stdout, b"")
+            self.assertRegex(second.stderr.decode(),
+                             r"^cellora: %s is already running and writing its reports to %s "
+                             r"\(process %d\); brought it to the front\n$"
+                             % (re.escape(TITLE), re.escape(os.path.realpath(log)), first.pid))
+        finally:
+            first.terminate()
+            first.wait(timeout=WAIT_S)
 
     def test_reader_that_leaves_ends_the_program(self):
         # cellora | head -n 3: the program notices that head has gone and
