@@ -302,6 +302,12 @@ void GtkHost::Idle()
     registry_.Republish();
     if (lost_)
         return;
+    // A window still being created (a failure box up from its creation
+    // message) is shown as it stands.
+    for (Window *w : TopLevelWindows()) {
+        if (!w->owner && !w->destroying && !Find(w->handle))
+            tops_.push_back(std::make_unique<TopWindow>(*this, w->handle));
+    }
     unsigned long change = ChangeCount();
     bool changed = change != shownChange_;
     shownChange_ = change;
@@ -368,7 +374,7 @@ void GtkHost::TopLevelCreated(HWND hwnd)
     registry_.Created(hwnd);
     Window *w = FromHandle(hwnd);
     // An owned window (the message box) is shown by its owner's window.
-    if (!lost_ && started_ && w && !w->owner)
+    if (!lost_ && started_ && w && !w->owner && !Find(hwnd))
         tops_.push_back(std::make_unique<TopWindow>(*this, hwnd));
 }
 

@@ -139,7 +139,25 @@ void Draw(GtkDrawingArea *area, cairo_t *cr, int width, int height, gpointer dat
         }
         cairo_restore(cr);
     }
-    WriteDrawn(*top, drawn);
+    top->drawn = std::move(drawn);
+    WriteDrawn(*top, top->drawn);
+}
+
+// The dialog drew a frame: its button has its place now.
+void DialogPainted(GdkFrameClock *clock, gpointer data)
+{
+    (void)clock;
+    auto *top = static_cast<TopWindow *>(g_object_get_data(G_OBJECT(data), "cellora-top"));
+    if (top && !top->host.Lost())
+        WriteDrawn(*top, top->drawn);
+}
+
+void DialogRealized(GtkWidget *dialog, gpointer data)
+{
+    g_object_set_data(G_OBJECT(dialog), "cellora-top", data);
+    GdkFrameClock *clock = gdk_surface_get_frame_clock(gtk_native_get_surface(GTK_NATIVE(dialog)));
+    // Goes with the dialog.
+    g_signal_connect_object(clock, "after-paint", G_CALLBACK(DialogPainted), dialog, GConnectFlags(0));
 }
 
 // A click in the view, as the view's own click at that point.
@@ -510,6 +528,8 @@ void TopWindow::Sync(bool changed)
             gtk_window_set_child(dialog, content);
             gtk_window_set_default_widget(dialog, dialogOk);
             g_signal_connect(dialog, "close-request", G_CALLBACK(OnDialogClose), nullptr);
+            if (getenv("CELLORA_DRAWN_TEXT"))
+                g_signal_connect(dialog, "realize", G_CALLBACK(DialogRealized), this);
             GtkEventController *key = gtk_event_controller_key_new();
             g_signal_connect(key, "key-pressed", G_CALLBACK(OnDialogKey), nullptr);
             gtk_widget_add_controller(GTK_WIDGET(dialog), key);

@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 
 #include "coredll/coredll.h"
+#include "gtk/drawn_text.h"
 
 namespace platform::gtk {
 
@@ -63,6 +64,7 @@ struct TopWindow {
     guint blinkSource = 0;
     gint64 blinkUntil = 0;
     unsigned long frames = 0;
+    Drawn drawn;                     // what the last frame showed
 };
 
 } // namespace platform::gtk
