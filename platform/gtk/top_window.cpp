@@ -179,9 +179,10 @@ bool ClickView(TopWindow *top, double px, double py)
 void OnResize(GtkDrawingArea *area, int width, int height, gpointer data)
 {
     (void)area;
-    (void)width;
-    (void)height;
-    static_cast<TopWindow *>(data)->Fit();
+    auto *top = static_cast<TopWindow *>(data);
+    top->areaWidth = width;
+    top->areaHeight = height;
+    top->Fit();
 }
 
 } // namespace
@@ -191,7 +192,7 @@ void TopWindow::Fit()
     Window *w = FromHandle(hwnd);
     if (!w || host.Lost())
         return;
-    int width = gtk_widget_get_width(area), height = gtk_widget_get_height(area);
+    int width = areaWidth, height = areaHeight;
     if (width <= 0 || height <= 0)
         return;
     int lineHeight = host.Measure().LineHeight();
@@ -214,6 +215,8 @@ void TopWindow::Fit()
     GetClientRect(hwnd, &after);
     for (HWND c : filling)
         MoveWindow(c, 0, 0, after.right, after.bottom, TRUE);
+    // Changed without a message, so the core won't call Idle for it.
+    gtk_widget_queue_draw(area);
 }
 
 namespace {

@@ -46,7 +46,8 @@ struct TopWindow {
     GtkWidget *keys[2] = {};
     GtkIMContext *im = nullptr;
     GtkGesture *drag = nullptr;
-    double dragRows = 0;             // drag distance not yet scrolled, in lines
+    double dragRows = 0;
+    int areaWidth = 0, areaHeight = 0; // as GTK last gave it             // drag distance not yet scrolled, in lines
 
     // The message box shown as a dialog.
     HWND box = nullptr;
