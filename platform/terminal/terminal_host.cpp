@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 #include "battery/sysfs_power.h"
@@ -51,11 +50,9 @@ constexpr int kMinCols = 2;
 
 } // namespace
 
-// The single-copy registry, with what we last published of each window so
-// that a title set later is found by its new name.
+// The single-copy registry, kept out of the header.
 struct TerminalHost::Registry {
     InstanceRegistry registry;
-    std::map<HWND, std::u16string> published;
 };
 
 TerminalHost::TerminalHost() : log_(STDOUT_FILENO) {}
@@ -258,7 +255,6 @@ void TerminalHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 
 void TerminalHost::Idle()
 {
-    Republish();
     Present();
 }
 
@@ -317,7 +313,6 @@ void TerminalHost::TopLevelCreated(HWND hwnd)
     if (!registry_ || !w || !w->cls)
         return;
     registry_->registry.Publish(hwnd, w->cls->name.c_str(), w->text.c_str());
-    registry_->published[hwnd] = w->text;
 }
 
 void TerminalHost::TopLevelDestroyed(HWND hwnd)
@@ -325,20 +320,6 @@ void TerminalHost::TopLevelDestroyed(HWND hwnd)
     if (!registry_)
         return;
     registry_->registry.Withdraw(hwnd);
-    registry_->published.erase(hwnd);
-}
-
-void TerminalHost::Republish()
-{
-    if (!registry_)
-        return;
-    for (auto &[hwnd, title] : registry_->published) {
-        Window *w = FromHandle(hwnd);
-        if (w && w->cls && w->text != title) {
-            registry_->registry.Publish(hwnd, w->cls->name.c_str(), w->text.c_str());
-            title = w->text;
-        }
-    }
 }
 
 void TerminalHost::Raised(HWND hwnd)
