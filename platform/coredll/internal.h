@@ -2,6 +2,7 @@
 #ifndef CELLORA_COREDLL_INTERNAL_H
 #define CELLORA_COREDLL_INTERNAL_H
 
+#include <memory>
 #include <string_view>
 
 #include "coredll/window.h"
@@ -20,7 +21,6 @@ bool IsDescendant(const Window *w, const Window *ancestor);
 // Classes: found by name, ignoring case; the built-in ones registered on
 // first use.
 WindowClass *FindClass(LPCWSTR name, HINSTANCE instance);
-bool ClassInUse(const WindowClass *cls);
 
 // A window going away takes the focus with it if it or a child has it.
 void ForgetFocusWithin(Window *w);
@@ -33,21 +33,17 @@ void Deactivate();
 // Timers and queued messages die with their window.
 void ForgetWindowMessages(HWND hwnd);
 
-// Destroyed windows are freed only once no call into them is under way.
-// Inline, as FromHandle is: every message passes through here.
-extern int g_callDepth;
-void FreeDestroyed();
-[[gnu::always_inline]] inline void EnterCall() { ++g_callDepth; }
-[[gnu::always_inline]] inline void LeaveCall()
-{
-    if (--g_callDepth == 0)
-        FreeDestroyed();
-}
+// The window table: a window gets its handle when added (nullptr when the
+// table is full), and once removed its handle names nothing; the window
+// itself is freed only once no call into it is under way.
+HWND AddWindow(std::unique_ptr<Window> window);
+void RemoveWindow(HWND hwnd);
+void EnterCall();
+void LeaveCall();
 
 // Sends to a window already looked up: its class's procedure, called with
 // the destroyed windows kept meanwhile.
-[[gnu::always_inline]] inline LRESULT CallProcedure(const Window *w, HWND hwnd, UINT msg, WPARAM wParam,
-                                                    LPARAM lParam)
+inline LRESULT CallProcedure(const Window *w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     EnterCall();
     LRESULT result = w->cls->proc(hwnd, msg, wParam, lParam);

@@ -1,6 +1,5 @@
 // The windows behind the handles: creation, destruction, the tree, place and size.
 #include <algorithm>
-#include <unordered_map>
 
 #include "coredll/faults.h"
 #include "coredll/host.h"
@@ -8,9 +7,19 @@
 
 namespace platform {
 
-std::span<Window *const> g_windowSlots;
-int g_callDepth;
-unsigned long g_changes;
+namespace {
+unsigned long s_changes;
+} // namespace
+
+void MarkChanged()
+{
+    ++s_changes;
+}
+
+unsigned long ChangeCount()
+{
+    return s_changes;
+}
 
 namespace {
 
@@ -19,11 +28,7 @@ namespace {
 LONG TitleHeight() { return CurrentHost().LineHeight(); }
 LONG BarHeight() { return CurrentHost().LineHeight(); }
 
-std::unordered_map<HWND, std::unique_ptr<Window>> s_windows;
 std::vector<Window *> s_topLevel;
-std::vector<std::unique_ptr<Window>> s_destroyed;
-uintptr_t s_nextHandle = kFirstHandle;
-std::vector<Window *> s_bySerial; // the slots g_windowSlots shows
 
 char16_t Fold(char16_t c)
 {
@@ -59,12 +64,7 @@ void DestroyTree(Window *w)
         s_topLevel.erase(std::remove(s_topLevel.begin(), s_topLevel.end(), w), s_topLevel.end());
         CurrentHost().TopLevelDestroyed(w->handle);
     }
-    s_bySerial[SerialOf(w->handle)] = nullptr;
-    auto it = s_windows.find(w->handle);
-    if (it != s_windows.end()) {
-        s_destroyed.push_back(std::move(it->second));
-        s_windows.erase(it);
-    }
+    RemoveWindow(w->handle);
 }
 
 } // namespace
@@ -89,15 +89,6 @@ bool IsDescendant(const Window *w, const Window *ancestor)
 {
     for (; w; w = w->parent) {
         if (w == ancestor)
-            return true;
-    }
-    return false;
-}
-
-bool ClassInUse(const WindowClass *cls)
-{
-    for (auto &w : s_windows) {
-        if (w.second->cls == cls)
             return true;
     }
     return false;
@@ -137,11 +128,6 @@ bool IsVisible(const Window *w)
     return true;
 }
 
-void FreeDestroyed()
-{
-    s_destroyed.clear();
-}
-
 } // namespace platform
 
 using namespace platform;
@@ -167,8 +153,6 @@ extern "C" HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lp
 
     auto owned = std::make_unique<Window>();
     Window *w = owned.get();
-    w->handle = reinterpret_cast<HWND>(s_nextHandle);
-    s_nextHandle += kHandleStep;
     w->cls = cls;
     w->text = lpWindowName ? lpWindowName : u"";
     w->style = dwStyle;
@@ -188,14 +172,11 @@ extern "C" HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lp
         if (x != CW_USEDEFAULT && nWidth != CW_USEDEFAULT)
             w->rect = {x, y, x + nWidth, y + nHeight};
     }
-    HWND hwnd = w->handle;
-    s_windows.emplace(hwnd, std::move(owned));
-    size_t serial = SerialOf(hwnd);
-    if (s_bySerial.size() <= serial) {
-        s_bySerial.resize(serial + 1);
-        g_windowSlots = s_bySerial;
+    HWND hwnd = AddWindow(std::move(owned));
+    if (!hwnd) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
     }
-    s_bySerial[serial] = w;
     if (w->parent)
         w->parent->children.push_back(w);
     else
@@ -248,18 +229,6 @@ extern "C" HWND GetParent(HWND hWnd)
     if (w->parent)
         return w->parent->handle;
     return w->owner ? w->owner->handle : nullptr;
-}
-
-extern "C" HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
-{
-    Window *w = FromHandle(hDlg);
-    if (w) {
-        for (Window *c : w->children) {
-            if (c->id == UINT_PTR(nIDDlgItem))
-                return c->handle;
-        }
-    }
-    return nullptr;
 }
 
 extern "C" BOOL ShowWindow(HWND hWnd, int nCmdShow)

@@ -299,7 +299,6 @@ void GtkHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 
 void GtkHost::Idle()
 {
-    registry_.Republish();
     if (lost_)
         return;
     // A window still being created (a failure box up from its creation

@@ -48,7 +48,6 @@ void PublishedWindows::Created(HWND hwnd)
     if (!registry_ || !w || !w->cls)
         return;
     registry_->Publish(hwnd, w->cls->name.c_str(), w->text.c_str());
-    published_[hwnd] = w->text;
 }
 
 void PublishedWindows::Destroyed(HWND hwnd)
@@ -56,20 +55,6 @@ void PublishedWindows::Destroyed(HWND hwnd)
     if (!registry_)
         return;
     registry_->Withdraw(hwnd);
-    published_.erase(hwnd);
-}
-
-void PublishedWindows::Republish()
-{
-    if (!registry_)
-        return;
-    for (auto &[hwnd, title] : published_) {
-        Window *w = FromHandle(hwnd);
-        if (w && w->cls && w->text != title) {
-            registry_->Publish(hwnd, w->cls->name.c_str(), w->text.c_str());
-            title = w->text;
-        }
-    }
 }
 
 int PublishedWindows::Fd() const
@@ -92,7 +77,6 @@ void PublishedWindows::Serve(const std::function<std::string(HWND local)> &onRai
 void PublishedWindows::Close()
 {
     registry_.reset();
-    published_.clear();
 }
 
 } // namespace platform

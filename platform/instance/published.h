@@ -1,5 +1,5 @@
 // The single-copy registry as a host uses it: opened at start, each of our
-// top-level windows published under its class and current title, and the
+// top-level windows published under its class and title, and the
 // copies of other processes found and raised.  Shared by the terminal and
 // window hosts, so a copy of either kind finds a copy of the other.
 // Internal to the platform layer.
@@ -30,8 +30,6 @@ public:
     // A top-level window of ours now exists or has gone.
     void Created(HWND hwnd);
     void Destroyed(HWND hwnd);
-    // Titles set since the windows were created, for other copies to find.
-    void Republish();
 
     // Readable when another copy asks; Serve answers it.  -1 when closed.
     int Fd() const;
@@ -45,7 +43,6 @@ public:
 private:
     std::unique_ptr<InstanceRegistry> registry_; // while open
     std::string program_;
-    std::map<HWND, std::u16string> published_;
     std::map<HWND, std::u16string> foundTitles_; // of other copies' windows
 };
 

@@ -259,7 +259,6 @@ void TerminalHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 
 void TerminalHost::Idle()
 {
-    registry_.Republish();
     Present();
 }
 

@@ -197,6 +197,26 @@ TEST_F(WindowTest, HandlesNamingNoWindowAreRefused)
     }
 }
 
+TEST_F(WindowTest, AHandleOfADestroyedWindowNamesNoLaterOne)
+{
+    // Each new window may take the place the last one left: its handle
+    // still differs, and the old one names nothing.
+    std::vector<HWND> gone;
+    for (int i = 0; i < 5; ++i) {
+        HWND hwnd = Make(u"short-lived");
+        ASSERT_NE(hwnd, nullptr);
+        for (HWND old : gone) {
+            EXPECT_NE(hwnd, old);
+            EXPECT_FALSE(IsWindow(old));
+            EXPECT_EQ(GetParent(old), nullptr);
+        }
+        EXPECT_TRUE(IsWindow(hwnd));
+        EXPECT_EQ(reinterpret_cast<UINT_PTR>(hwnd) & 1, 0u);
+        DestroyWindow(hwnd);
+        gone.push_back(hwnd);
+    }
+}
+
 TEST_F(WindowTest, ForegroundWithLowBitActivates)
 {
     HWND first = Make(u"first");
