@@ -20,7 +20,8 @@ cellora_packages() {
     case "${1:-}" in
         test)
             packages+=(libgtest-dev libgmock-dev python3 tmux
-                       g++-mingw-w64-x86-64 wine wine64 xvfb xauth) ;;
+                       g++-mingw-w64-x86-64 wine wine64 xvfb xauth
+                       x11-apps netpbm) ;;
         fuzz)
             packages+=(clang libclang-rt-14-dev) ;;
     esac

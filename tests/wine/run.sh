@@ -46,10 +46,11 @@ fail() {
 }
 
 # Runs one of the modes below under a fresh Xvfb; Wine's processes are all
-# gone before the display is.
+# gone before the display is.  The display is reached by its abstract
+# socket only, so that no /tmp/.X11-unix is made where there was none.
 on_display() {
     local status=0
-    xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" bash "$0" "inner_$mode" "$prefix" "$@" ||
+    xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp -nolisten unix" bash "$0" "inner_$mode" "$prefix" "$@" ||
         status=$?
     # The Wine server, gone by now, leaves its folder.
     rm -rf "$TMPDIR"/wine-*
@@ -239,7 +240,10 @@ inner_screenshot)
     geometry=$(probe rect cellora "Cellora 0.8")
     sleep 1  # the last paint of the view and the soft keys
     mkdir -p "$(dirname "$png")"
-    xwd -root -silent | convert xwd:- -crop "$geometry" +repage "$png"
+    IFS='x+' read -r width height left top <<<"$geometry"
+    xwd -root -silent | xwdtopnm 2>/dev/null |
+        pamcut -left "$left" -top "$top" -width "$width" -height "$height" | pnmtopng >"$png" ||
+        fail "could not take the picture"
     probe close cellora "Cellora 0.8"
     wait "$app" || true
     finish_wine
