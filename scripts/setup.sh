@@ -90,7 +90,7 @@ cellora_check_build() {
     local foreign
     foreign=$(find "$1" ! -user "$(id -u)" -print -quit 2>/dev/null || true)
     if [ -n "$foreign" ]; then
-        echo "$foreign is not yours (an earlier run as root made it?), so $1 can't be built here." >&2
+        echo "$foreign belongs to $(stat -c %U "$foreign"), not to you (left by a run as root?), so $1 can't be built in." >&2
         echo "Remove it as root, then run this again: sudo rm -rf $(realpath -m "$1")" >&2
         exit 1
     fi
