@@ -25,6 +25,7 @@ WAIT_S = 15  # generous: the machine may be busy, and nothing here is timed
 
 FIRST_LINE = " battery level : 88%"
 TITLE = "Cellora 0.8"
+BAR = " F1 Refresh         ^C Quit          F2"  # 40 columns
 
 
 def make_world(root, fresh=True):
@@ -152,7 +153,8 @@ class ScreenTest(unittest.TestCase):
         self.assertIn(" time running: 0h:0m", view)
         # The scroll bar's track runs down the view's last column.
         self.assertTrue(all(r[self.COLS - 1:] == "\u2592" for r in rows[1:-1]), rows)
-        self.assertEqual(rows[-1].split(), ["Refresh"])
+        # Each soft key with the key that presses it, and how to leave.
+        self.assertEqual(rows[-1], BAR)
 
         # Typing goes into the view; the Refresh soft key writes the report
         # afresh, which wipes it.
@@ -173,6 +175,37 @@ class ScreenTest(unittest.TestCase):
         with open(os.path.join(self.dir.name, "stty-before")) as before, \
                 open(os.path.join(self.dir.name, "stty-after")) as after:
             self.assertEqual(before.read(), after.read())
+
+    def click(self, x, y):
+        """A click of the first button at a cell, press and release, as the
+        terminal reports it to a program that asked for the mouse (tmux's
+        TERM: X10 form)."""
+        for button in ("20", "23"):
+            self.tmux("send-keys", "-t", "t", "-H", "1b", "5b", "4d", button,
+                      "%x" % (33 + x), "%x" % (33 + y))
+
+    def test_keys_and_clicks(self):
+        self.start_from_shell()
+        self.wait_report()
+        last = lambda s: self.view_text(s)[9]
+        self.tmux("send-keys", "-t", "t", "-l", "abc")
+        self.wait_screen(lambda s: last(s).endswith("shareabc"), "typed text not shown")
+        # Esc is Back: it deletes before the caret, as Backspace does.
+        self.tmux("send-keys", "-t", "t", "Escape")
+        self.wait_screen(lambda s: last(s).endswith("shareab"), "Esc did not delete")
+        self.tmux("send-keys", "-t", "t", "BSpace")
+        self.wait_screen(lambda s: last(s).endswith("sharea"), "Backspace did not delete")
+        # A click on the right soft key does nothing, nor does the wheel
+        # (and neither holds up the keys); a click on the left one
+        # refreshes.
+        self.click(self.COLS - 2, self.ROWS - 1)
+        self.tmux("send-keys", "-t", "t", "-H", "1b", "5b", "4d", "60", "25", "25")
+        self.tmux("send-keys", "-t", "t", "-l", "z")
+        self.wait_screen(lambda s: last(s).endswith("shareaz"), "the right soft key did something")
+        self.click(3, self.ROWS - 1)
+        self.wait_screen(lambda s: last(s) == " Cellora 0.8, free to share", "a click on F1 did not refresh")
+        self.tmux("send-keys", "-t", "t", "C-c")
+        self.assertEqual(self.exit_code(), "EXIT=0")
 
     def test_second_copy_leaves_and_first_stays(self):
         self.start_from_shell()
@@ -196,7 +229,7 @@ class ScreenTest(unittest.TestCase):
         self.start_from_shell()
         self.wait_report()
         self.tmux("resize-window", "-t", "t", "-x", "60", "-y", "24")
-        self.wait_screen(lambda s: len(s) == 24 and s[-1].split() == ["Refresh"],
+        self.wait_screen(lambda s: len(s) == 24 and s[-1].split() == BAR.split(),
                          "soft-key bar not on the new bottom row")
         rows = self.screen()
         self.assertEqual(rows[0].rstrip(), TITLE)
