@@ -411,6 +411,14 @@ bool OnKeyDown(Window *w, EditState *s, UINT vk)
     case VK_END:
         caret = lines[line].start + LastColumn(text, lines, line);
         break;
+    case VK_ESCAPE:
+        // The handset's Back key: in a control with text before the caret it
+        // deletes as Backspace does; with nothing to delete it is left to
+        // the default handling.
+        if ((w->style & ES_READONLY) || (caret == 0 && s->selStart == s->selEnd))
+            return false;
+        OnChar(w, s, u'\b');
+        return true;
     case VK_DELETE:
         if (w->style & ES_READONLY)
             return true;

@@ -6,6 +6,7 @@
 #define CELLORA_COREDLL_HOST_H
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "coredll/coredll.h"
@@ -46,6 +47,10 @@ public:
     // Windows of other processes of the same user on the same device.
     virtual HWND FindForeignWindow(LPCWSTR className, LPCWSTR title) { (void)className; (void)title; return nullptr; }
     virtual BOOL RaiseForeignWindow(HWND hwnd) { (void)hwnd; return FALSE; }
+    // Where our windows are shown, told to the user of another copy that
+    // raised them: a phrase to follow "running", such as "on the terminal
+    // /dev/pts/3" or "in a window"; empty when there is nothing to say.
+    virtual std::string DisplayDescription() { return {}; }
     // A top-level window of ours now exists or has gone.
     virtual void TopLevelCreated(HWND hwnd) { (void)hwnd; }
     virtual void TopLevelDestroyed(HWND hwnd) { (void)hwnd; }

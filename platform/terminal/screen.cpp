@@ -15,6 +15,7 @@
 
 #include "coredll/edit.h"
 #include "coredll/input.h"
+#include "coredll/keypad.h"
 #include "coredll/utf.h"
 #include "coredll/window.h"
 
@@ -233,14 +234,24 @@ void DrawMessageBox(HWND box, int rows, int cols)
     DrawRun(bottom - 1, left + (boxW - TextCells(kOk)) / 2, kOk, textClip, A_REVERSE);
 }
 
-void DrawSoftKeys(int row, int cols, const std::u16string &left, const std::u16string &right)
+// Like the handset's bar: one key at each end, each shown with the key that
+// presses it; between them, where there is room, how to leave.  Returns
+// where each key was drawn.
+void DrawSoftKeys(int row, int cols, const ShownKey &left, const ShownKey &right, Screen::BarKey drawn[2])
 {
     Clip clip{row, row + 1, 0, cols};
     FillRow(row, 0, cols, A_REVERSE);
-    // Like the handset's bar: one key at each end.
-    int rightX = std::max(1, cols - 1 - TextCells(right));
-    DrawRun(row, rightX, right, clip, A_REVERSE);
-    DrawRun(row, 1, left, clip, A_REVERSE | A_BOLD);
+    int leftEnd = 1 + TextCells(left.text);
+    int rightX = std::max(1, cols - 1 - TextCells(right.text));
+    static const std::u16string kLeave = u"^C Quit";
+    int room = rightX - leftEnd;
+    if (room >= int(kLeave.size()) + 4)
+        DrawRun(row, leftEnd + (room - int(kLeave.size())) / 2, kLeave, clip, A_REVERSE | A_DIM);
+    DrawRun(row, rightX, right.text, clip, A_REVERSE);
+    DrawRun(row, 1, left.text, clip, A_REVERSE | A_BOLD);
+    // A click a cell either side of a label still hits it.
+    drawn[0] = {row, 0, std::min(leftEnd + 1, cols), left.vk};
+    drawn[1] = {row, std::max(rightX - 1, 0), cols, right.vk};
 }
 
 } // namespace
@@ -287,6 +298,11 @@ bool Screen::Open()
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     set_escdelay(50);
+    // A click on a soft key presses it, as a tap would.  Every event is
+    // asked for and the keys take the ones they want: an event outside the
+    // mask makes ncurses wait for the next input even in no-delay mode.
+    mouseinterval(0);
+    mousemask(ALL_MOUSE_EVENTS, nullptr);
     curs_set(0);
     leaveok(stdscr, FALSE);
     return true;
@@ -296,6 +312,7 @@ void Screen::Close()
 {
     if (!screen_)
         return;
+    mousemask(0, nullptr);
     curs_set(1);
     endwin();
     delscreen(screen_);
@@ -320,6 +337,7 @@ void Screen::Draw(HWND top, bool forceWhole)
     int rows, cols;
     getmaxyx(stdscr, rows, cols);
     erase();
+    barKeys_[0] = barKeys_[1] = BarKey{};
     bool caret = false;
     int caretY = 0, caretX = 0;
     Window *w = FromHandle(top);
@@ -334,14 +352,9 @@ void Screen::Draw(HWND top, bool forceWhole)
             DrawMessageBox(box, rows, cols);
         }
         if (rows >= 2) {
-            std::u16string left, right;
-            if (box) {
-                left = u"OK";
-            } else if (!GetSoftKeyLabels(top, left, right)) {
-                left.clear();
-                right.clear();
-            }
-            DrawSoftKeys(rows - 1, cols, left, right);
+            ShownKey left, right;
+            SoftKeyBar(top, left, right);
+            DrawSoftKeys(rows - 1, cols, left, right, barKeys_);
         }
     }
     if (caret)
@@ -350,6 +363,14 @@ void Screen::Draw(HWND top, bool forceWhole)
     if (forceWhole)
         clearok(curscr, TRUE);
     refresh();
+}
+
+UINT Screen::SoftKeyAt(int y, int x) const
+{
+    for (const BarKey &k : barKeys_)
+        if (k.vk && y == k.row && x >= k.left && x < k.right)
+            return k.vk;
+    return 0;
 }
 
 void Screen::Flash()

@@ -47,8 +47,17 @@ public:
     // Visible bell, or the audible one where the terminal has none.
     void Flash();
 
+    // The soft key drawn at a cell, or 0.
+    UINT SoftKeyAt(int y, int x) const;
+
+    struct BarKey {
+        int row = -1, left = 0, right = 0; // cells [left, right) of row
+        UINT vk = 0;
+    };
+
 private:
     SCREEN *screen_ = nullptr;
+    BarKey barKeys_[2];
 };
 
 } // namespace platform::terminal

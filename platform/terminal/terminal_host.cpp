@@ -8,15 +8,19 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "battery/sysfs_power.h"
 #include "coredll/input.h"
+#include "coredll/printable.h"
+#include "coredll/utf.h"
 #include "instance/instance.h"
 #include "coredll/window.h"
 #include "terminal/keys.h"
@@ -56,6 +60,7 @@ constexpr int kMinCols = 2;
 struct TerminalHost::Registry {
     InstanceRegistry registry;
     std::map<HWND, std::u16string> published;
+    std::map<HWND, std::u16string> foundTitles; // of other copies' windows
 };
 
 TerminalHost::TerminalHost() : log_(STDOUT_FILENO) {}
@@ -101,6 +106,18 @@ void TerminalHost::Stop()
 {
     screen_.Close();
     registry_.reset();
+    if (!toldLater_.empty()) {
+        fputs(toldLater_.c_str(), stderr);
+        toldLater_.clear();
+    }
+}
+
+void TerminalHost::Tell(const std::string &line)
+{
+    if (screen_.IsOpen())
+        toldLater_ += line + "\n";
+    else
+        fprintf(stderr, "%s\n", line.c_str());
 }
 
 bool TerminalHost::OpenScreen()
@@ -165,7 +182,7 @@ void TerminalHost::Wait(uint64_t deadlineMs)
             readKeys_ = false;
             AskToClose();
         } else if (screen_.IsOpen()) {
-            ReadKeys();
+            ReadKeys(screen_);
         }
     }
     if (outIndex >= 0 && fds[outIndex].revents) {
@@ -173,10 +190,11 @@ void TerminalHost::Wait(uint64_t deadlineMs)
         AskToClose();
     }
     if (registryIndex >= 0 && (fds[registryIndex].revents & POLLIN)) {
-        registry_->registry.Serve([this](HWND local) {
+        registry_->registry.Serve([this](HWND local, std::string &where) {
             if (!FromHandle(local))
                 return false;
             BringToFront(local);
+            where = DisplayDescription();
             return true;
         });
     }
@@ -303,12 +321,47 @@ int TerminalHost::TextWidth(std::u16string_view run)
 
 HWND TerminalHost::FindForeignWindow(LPCWSTR className, LPCWSTR title)
 {
-    return registry_ ? registry_->registry.Find(className, title) : nullptr;
+    if (!registry_)
+        return nullptr;
+    HWND found = registry_->registry.Find(className, title);
+    if (found && title)
+        registry_->foundTitles[found] = title;
+    return found;
 }
 
 BOOL TerminalHost::RaiseForeignWindow(HWND hwnd)
 {
-    return registry_ && IsForeignHandle(hwnd) && registry_->registry.Raise(hwnd);
+    RaisedCopy raised;
+    if (!registry_ || !IsForeignHandle(hwnd) || !registry_->registry.Raise(hwnd, &raised))
+        return FALSE;
+    // The user of this copy would otherwise see it end without a word.
+    auto title = registry_->foundTitles.find(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(hwnd) & ~UINT_PTR(1)));
+    std::string who = title != registry_->foundTitles.end() ? Printable(ToUtf8(title->second)) : "another copy";
+    std::string line = "cellora: " + who + " is already running";
+    if (!raised.where.empty())
+        line += " " + Printable(raised.where);
+    Tell(line + " (process " + std::to_string(raised.pid) + "); brought it to the front");
+    return TRUE;
+}
+
+std::string TerminalHost::DisplayDescription()
+{
+    char tty[256];
+    bool onTerminal = ttyname_r(STDOUT_FILENO, tty, sizeof tty) == 0;
+    if (wantScreen_ && !screenFailed_)
+        return onTerminal ? std::string("on the terminal ") + tty : "on a terminal";
+    if (onTerminal)
+        return std::string("and writing its reports as text on the terminal ") + tty;
+    struct stat st;
+    if (fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode))
+        return "and writing its reports to a pipe";
+    if (fstat(STDOUT_FILENO, &st) == 0 && S_ISSOCK(st.st_mode))
+        return "and writing its reports to a socket";
+    char path[4096];
+    ssize_t n = readlink("/proc/self/fd/1", path, sizeof path);
+    if (n > 0 && size_t(n) < sizeof path && path[0] == '/')
+        return "and writing its reports to " + std::string(path, size_t(n));
+    return "and writing its reports to its standard output";
 }
 
 void TerminalHost::TopLevelCreated(HWND hwnd)

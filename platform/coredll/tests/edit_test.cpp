@@ -524,6 +524,11 @@ TEST_F(EditTest, CaretKeys)
         {"delete the selection", multi, 10, three, 1, 5, {VK_DELETE}, 1, u"adef\r\ng"},
         {"delete at the end", multi, 10, three, 11, 11, {VK_DELETE}, 11, u""},
         {"read-only ignores delete", multi | ES_READONLY, 10, three, 1, 1, {VK_DELETE}, 1, u""},
+        {"back deletes before the caret", multi, 10, three, 6, 6, {VK_ESCAPE}, 5, u"ab\r\ncef\r\ng"},
+        {"back takes CR LF whole", multi, 10, three, 4, 4, {VK_ESCAPE}, 2, u"abcdef\r\ng"},
+        {"back deletes the selection", multi, 10, three, 1, 5, {VK_ESCAPE}, 1, u"adef\r\ng"},
+        {"back at the start", multi, 10, three, 0, 0, {VK_ESCAPE}, 0, u""},
+        {"read-only ignores back", multi | ES_READONLY, 10, three, 6, 6, {VK_ESCAPE}, 6, u""},
         {"read-only still moves", multi | ES_READONLY, 10, three, 1, 1, {VK_DOWN}, 5, u""},
     };
     for (const Case &c : cases) {

@@ -9,6 +9,7 @@ tests their own tmux server.
 """
 
 import os
+import re
 import select
 import shlex
 import shutil
@@ -24,11 +25,16 @@ WAIT_S = 15  # generous: the machine may be busy, and nothing here is timed
 
 FIRST_LINE = " battery level : 88%"
 TITLE = "Cellora 0.8"
+BAR = " F1 Refresh         ^C Quit          F2"  # 40 columns
 
 
-def make_world(root):
-    """A battery at 88% without its charger, and a private runtime folder."""
+def make_world(root, fresh=True):
+    """A battery at 88% without its charger, and a private runtime folder;
+    with fresh false, the environment of the world made before in root."""
     supplies = os.path.join(root, "power_supply")
+    runtime = os.path.join(root, "run")
+    if not fresh:
+        return make_env(supplies, runtime)
     files = {
         "BAT0/type": "Battery\n",
         "BAT0/capacity": "88\n",
@@ -41,8 +47,11 @@ def make_world(root):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w") as f:
             f.write(text)
-    runtime = os.path.join(root, "run")
     os.mkdir(runtime, 0o700)
+    return make_env(supplies, runtime)
+
+
+def make_env(supplies, runtime):
     env = dict(os.environ)
     env.pop("TMUX", None)
     env.update(CELLORA_POWER_SUPPLY=supplies, XDG_RUNTIME_DIR=runtime,
@@ -144,7 +153,8 @@ class ScreenTest(unittest.TestCase):
         self.assertIn(" time running: 0h:0m", view)
         # The scroll bar's track runs down the view's last column.
         self.assertTrue(all(r[self.COLS - 1:] == "\u2592" for r in rows[1:-1]), rows)
-        self.assertEqual(rows[-1].split(), ["Refresh"])
+        # Each soft key with the key that presses it, and how to leave.
+        self.assertEqual(rows[-1], BAR)
 
         # Typing goes into the view; the Refresh soft key writes the report
         # afresh, which wipes it.
@@ -184,13 +194,49 @@ class ScreenTest(unittest.TestCase):
         self.tmux("send-keys", "-t", "t", "C-c")
         self.assertEqual(self.exit_code(), "EXIT=0")
 
+    def click(self, x, y):
+        """A click of the first button at a cell, press and release, as the
+        terminal reports it to a program that asked for the mouse (tmux's
+        TERM: X10 form)."""
+        for button in ("20", "23"):
+            self.tmux("send-keys", "-t", "t", "-H", "1b", "5b", "4d", button,
+                      "%x" % (33 + x), "%x" % (33 + y))
+
+    def test_keys_and_clicks(self):
+        self.start_from_shell()
+        self.wait_report()
+        last = lambda s: self.view_text(s)[9]
+        self.tmux("send-keys", "-t", "t", "-l", "abc")
+        self.wait_screen(lambda s: last(s).endswith("shareabc"), "typed text not shown")
+        # Esc is Back: it deletes before the caret, as Backspace does.
+        self.tmux("send-keys", "-t", "t", "Escape")
+        self.wait_screen(lambda s: last(s).endswith("shareab"), "Esc did not delete")
+        self.tmux("send-keys", "-t", "t", "BSpace")
+        self.wait_screen(lambda s: last(s).endswith("sharea"), "Backspace did not delete")
+        # A click on the right soft key does nothing, nor does the wheel
+        # (and neither holds up the keys); a click on the left one
+        # refreshes.
+        self.click(self.COLS - 2, self.ROWS - 1)
+        self.tmux("send-keys", "-t", "t", "-H", "1b", "5b", "4d", "60", "25", "25")
+        self.tmux("send-keys", "-t", "t", "-l", "z")
+        self.wait_screen(lambda s: last(s).endswith("shareaz"), "the right soft key did something")
+        self.click(3, self.ROWS - 1)
+        self.wait_screen(lambda s: last(s) == " Cellora 0.8, free to share", "a click on F1 did not refresh")
+        self.tmux("send-keys", "-t", "t", "C-c")
+        self.assertEqual(self.exit_code(), "EXIT=0")
+
     def test_second_copy_leaves_and_first_stays(self):
         self.start_from_shell()
         self.wait_report()
+        tty = self.tmux("display-message", "-p", "-t", "t", "#{pane_tty}").strip()
         second = subprocess.run([CELLORA], env=self.env, stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=WAIT_S)
         self.assertEqual(second.returncode, 0)
         self.assertEqual(second.stdout, b"")
+        # Its user learns where the running copy is.
+        self.assertRegex(second.stderr.decode(),
+                         r"^cellora: %s is already running on the terminal %s \(process \d+\); "
+                         r"brought it to the front\n$" % (re.escape(TITLE), re.escape(tty)))
         # The first copy is still there and still answers keys.
         self.tmux("send-keys", "-t", "t", "-l", "still")
         self.wait_screen(lambda s: any(r.endswith("still") for r in self.view_text(s)), "first copy gone")
@@ -201,7 +247,7 @@ class ScreenTest(unittest.TestCase):
         self.start_from_shell()
         self.wait_report()
         self.tmux("resize-window", "-t", "t", "-x", "60", "-y", "24")
-        self.wait_screen(lambda s: len(s) == 24 and s[-1].split() == ["Refresh"],
+        self.wait_screen(lambda s: len(s) == 24 and s[-1].split() == BAR.split(),
                          "soft-key bar not on the new bottom row")
         rows = self.screen()
         self.assertEqual(rows[0].rstrip(), TITLE)
@@ -260,6 +306,25 @@ class LogTest(unittest.TestCase):
                     proc.kill()
                     proc.wait()
                     proc.stdout.close()
+
+    def test_second_copy_names_the_running_copys_log(self):
+        log = os.path.join(self.dir.name, "battery.log")
+        with open(log, "wb") as out:
+            first = self.start("first", stdout=out)
+        try:
+            self.assertTrue(wait_for(lambda: os.path.getsize(log) > 0), "no report logged")
+            env = make_world(os.path.join(self.dir.name, "first"), fresh=False)
+            second = subprocess.run([CELLORA], env=env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=WAIT_S)
+            self.assertEqual(second.returncode, 0)
+            self.assertEqual(second.stdout, b"")
+            self.assertRegex(second.stderr.decode(),
+                             r"^cellora: %s is already running and writing its reports to %s "
+                             r"\(process %d\); brought it to the front\n$"
+                             % (re.escape(TITLE), re.escape(os.path.realpath(log)), first.pid))
+        finally:
+            first.terminate()
+            first.wait(timeout=WAIT_S)
 
     def test_reader_that_leaves_ends_the_program(self):
         # cellora | head -n 3: the program notices that head has gone and
