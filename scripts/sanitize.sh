@@ -15,7 +15,7 @@ cellora_install test
 build=${SANITIZE_BUILD_DIR:-build-sanitize}
 jobs=${SANITIZE_JOBS:-$(nproc)}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCELLORA_TESTS=ON -DCELLORA_SANITIZE=ON
+cmake -S . -B "$build" -G Ninja -DCELLORA_TESTS=ON -DCELLORA_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}

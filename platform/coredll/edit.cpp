@@ -2,9 +2,12 @@
 // as for any window; this procedure adds the selection, the text limit, the
 // laid-out lines and the notifications to the parent.
 //
+// Only the multi-line control is here (ES_MULTILINE): the one the program
+// makes.  Without ES_MULTILINE, creation fails.
+//
 // Text is measured by the host, in the units the control's rectangle is in.
-// In a multi-line control a line ends only at CR LF (a lone CR or LF is an
-// ordinary character) and a long line wraps as LayOutText says.
+// A line ends only at CR LF (a lone CR or LF is an ordinary character) and a
+// long line wraps as LayOutText says.
 #include "coredll/edit.h"
 
 #include <algorithm>
@@ -106,8 +109,7 @@ namespace {
 
 constexpr size_t kDefaultLimit = 30000;
 // What a limit of 0 means.
-constexpr size_t kMultiLineMaxLimit = 0xFFFFFFFFu;
-constexpr size_t kSingleLineMaxLimit = 0x7FFFFFFEu;
+constexpr size_t kMaxLimit = 0xFFFFFFFFu;
 
 struct EditState : ControlState {
     size_t selStart = 0;      // selStart <= selEnd; the caret is at selEnd
@@ -136,8 +138,6 @@ EditState *StateOf(Window *w)
         return nullptr;
     return static_cast<EditState *>(w->control.get());
 }
-
-bool IsMultiLine(const Window *w) { return (w->style & ES_MULTILINE) != 0; }
 
 int TextWidth(const Window *w)
 {
@@ -199,10 +199,7 @@ void EnsureLayout(Window *w, EditState *s)
     const std::u16string &text = w->text;
     int width = std::max(TextWidth(w), 1);
     if (!s->laidOut || width != s->laidOutWidth) {
-        if (IsMultiLine(w))
-            s->lines = LayOutText(text, width, false);
-        else
-            s->lines.assign(1, EditLine{0, text.size()});
+        s->lines = LayOutText(text, width, false);
         s->laidOut = true;
         s->laidOutWidth = width;
     }
@@ -301,7 +298,7 @@ void ReplaceSelection(Window *w, EditState *s, std::u16string_view insert, bool 
     if (maxText)
         insert = insert.substr(0, whole ? 0 : room);
     bool changed = start != end || !insert.empty();
-    if (changed && IsMultiLine(w) && !(w->style & ES_AUTOVSCROLL) && !insert.empty()) {
+    if (changed && !(w->style & ES_AUTOVSCROLL) && !insert.empty()) {
         changed = ReplaceIfItFits(w, s, start, end, insert);
         maxText = maxText || !changed;
     } else if (changed) {
@@ -369,8 +366,7 @@ void OnChar(Window *w, EditState *s, WCHAR c)
         else
             DeleteRange(w, s, StepLeft(text, caret), caret);
     } else if (c == u'\r') {
-        if (IsMultiLine(w))
-            ReplaceSelection(w, s, u"\r\n", true);
+        ReplaceSelection(w, s, u"\r\n", true);
     } else if (c >= 0x20 && c != 0x7F) {
         ReplaceSelection(w, s, std::u16string_view(&c, 1), true);
     }
@@ -485,19 +481,12 @@ void OnSetText(Window *w, EditState *s, LPCWSTR text)
     s->firstVisible = 0;
     s->scrollPending = false;
     s->goalX = -1;
-    MarkChanged();
-    // A multi-line control does not report text set this way.
-    if (!IsMultiLine(w)) {
-        Notifier notify(w);
-        notify.Send(EN_UPDATE);
-        if (notify.ControlIsThere())
-            notify.Send(EN_CHANGE);
-    }
+    MarkChanged(); // a multi-line control does not report text set this way
 }
 
 LRESULT OnCreate(Window *w, const CREATESTRUCTW *cs)
 {
-    if (!w)
+    if (!w || !(w->style & ES_MULTILINE))
         return -1;
     w->text = cs && cs->lpszName ? std::u16string(cs->lpszName) : std::u16string();
     w->control = std::make_unique<EditState>();
@@ -529,10 +518,7 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case EM_GETSEL:
         return OnGetSel(w, s, wParam, lParam);
     case EM_LIMITTEXT:
-        if (wParam == 0)
-            s->limit = IsMultiLine(w) ? kMultiLineMaxLimit : kSingleLineMaxLimit;
-        else
-            s->limit = std::min(static_cast<size_t>(wParam), kMultiLineMaxLimit);
+        s->limit = wParam == 0 ? kMaxLimit : std::min(static_cast<size_t>(wParam), kMaxLimit);
         return 0;
     case EM_GETLIMITTEXT:
         return static_cast<LRESULT>(s->limit);

@@ -108,9 +108,10 @@ Kind KindOf(char16_t conversion)
     return conversion == u's' ? Kind::Text : Kind::Number;
 }
 
+// Left unset until fetched: only the numbers a template uses are.
 struct Argument {
-    int number = 0;
-    const char16_t *text = nullptr;
+    int number;
+    const char16_t *text;
 };
 
 class Output {

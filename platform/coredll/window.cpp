@@ -94,15 +94,6 @@ bool IsDescendant(const Window *w, const Window *ancestor)
     return false;
 }
 
-bool ClassInUse(const WindowClass *cls)
-{
-    for (auto &w : s_windows) {
-        if (w.second->cls == cls)
-            return true;
-    }
-    return false;
-}
-
 const std::vector<Window *> &TopLevelWindows()
 {
     return s_topLevel;
@@ -248,18 +239,6 @@ extern "C" HWND GetParent(HWND hWnd)
     if (w->parent)
         return w->parent->handle;
     return w->owner ? w->owner->handle : nullptr;
-}
-
-extern "C" HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
-{
-    Window *w = FromHandle(hDlg);
-    if (w) {
-        for (Window *c : w->children) {
-            if (c->id == UINT_PTR(nIDDlgItem))
-                return c->handle;
-        }
-    }
-    return nullptr;
 }
 
 extern "C" BOOL ShowWindow(HWND hWnd, int nCmdShow)

@@ -55,11 +55,9 @@ constexpr int kMinCols = 2;
 
 } // namespace
 
-// The single-copy registry, with what we last published of each window so
-// that a title set later is found by its new name.
+// The single-copy registry, kept out of the header.
 struct TerminalHost::Registry {
     InstanceRegistry registry;
-    std::map<HWND, std::u16string> published;
     std::map<HWND, std::u16string> foundTitles; // of other copies' windows
 };
 
@@ -276,7 +274,6 @@ void TerminalHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 
 void TerminalHost::Idle()
 {
-    Republish();
     Present();
 }
 
@@ -370,7 +367,6 @@ void TerminalHost::TopLevelCreated(HWND hwnd)
     if (!registry_ || !w || !w->cls)
         return;
     registry_->registry.Publish(hwnd, w->cls->name.c_str(), w->text.c_str());
-    registry_->published[hwnd] = w->text;
 }
 
 void TerminalHost::TopLevelDestroyed(HWND hwnd)
@@ -378,20 +374,6 @@ void TerminalHost::TopLevelDestroyed(HWND hwnd)
     if (!registry_)
         return;
     registry_->registry.Withdraw(hwnd);
-    registry_->published.erase(hwnd);
-}
-
-void TerminalHost::Republish()
-{
-    if (!registry_)
-        return;
-    for (auto &[hwnd, title] : registry_->published) {
-        Window *w = FromHandle(hwnd);
-        if (w && w->cls && w->text != title) {
-            registry_->registry.Publish(hwnd, w->cls->name.c_str(), w->text.c_str());
-            title = w->text;
-        }
-    }
 }
 
 void TerminalHost::Raised(HWND hwnd)

@@ -46,8 +46,6 @@ private:
     bool OpenScreen();
     // Draws the screen, or writes the log, for what changed.
     void Present();
-    // Titles set since the windows were created, for other copies to find.
-    void Republish();
     void ReadSignals();
     void Resize();
     void AskToClose();

@@ -454,7 +454,6 @@ TEST_F(EditTest, TypingAndBackspace)
         {"inserts at the caret", multi, u"ad", 1, 1, u"bc", u"abcd", 3, 2},
         {"replaces the selection", multi, u"abc", 0, 3, u"x", u"x", 1, 1},
         {"Enter makes CR LF", multi, u"ab", 1, 1, u"\r", u"a\r\nb", 3, 1},
-        {"Enter in one line does nothing", 0, u"ab", 1, 1, u"\r", u"ab", 1, 0},
         {"other control units ignored", multi, u"ab", 2, 2, u"\t\n\x01\x1b", u"ab", 2, 0},
         {"backspace one unit", multi, u"abc", 2, 2, u"\b", u"ac", 1, 1},
         {"backspace takes CR LF whole", multi, u"a\r\nb", 3, 3, u"\b", u"ab", 1, 1},
@@ -693,6 +692,13 @@ TEST_F(EditMeasureTest, CaretGoesByWhatTheHostMeasures)
     SendMessageW(h, EM_SETSEL, 3, 3);
     Type(h, u"\b");
     EXPECT_EQ(Text(h), u"a") << "backspace takes the pair whole";
+}
+
+TEST_F(EditTest, OnlyTheMultiLineControlIsMade)
+{
+    EXPECT_EQ(CreateWindowExW(0, u"edit", u"", WS_CHILD | ES_AUTOVSCROLL, 0, 0, 10, 2, parent_, nullptr, nullptr,
+                              nullptr),
+              nullptr);
 }
 
 TEST_F(EditTest, OtherWindowsHaveNoEditView)
