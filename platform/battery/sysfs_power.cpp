@@ -30,6 +30,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include <linux/magic.h>
+#include <sys/vfs.h>
+
 #include "battery/supply_files.h"
 
 namespace platform {
@@ -43,6 +46,9 @@ using battery::Value;
 namespace {
 
 constexpr const char *kDefaultFolder = "/sys/class/power_supply";
+// The kernel's count of device events: it moves whenever a supply comes or
+// goes.
+constexpr const char *kEventCount = "/sys/kernel/uevent_seqnum";
 
 constexpr uint64_t kMaxOnline = 2;
 constexpr uint64_t kMaxPercent = 100;
@@ -289,12 +295,23 @@ void ReadPowerSupplies(const char *folder, SYSTEM_POWER_STATUS_EX &status)
         SetUnknown(status);
         return;
     }
-    SupplyFiles files(folder, SupplyFiles::Keeping::Never);
+    SupplyFiles files(folder);
     Read(files, status);
 }
 
 PowerSupplyReader::PowerSupplyReader(const char *folder)
-    : files_(folder ? std::make_unique<SupplyFiles>(folder, SupplyFiles::Keeping::Auto) : nullptr)
+{
+    if (!folder)
+        return;
+    struct statfs fs;
+    if (statfs(folder, &fs) == 0 && fs.f_type == SYSFS_MAGIC)
+        files_ = std::make_unique<SupplyFiles>(folder, kEventCount);
+    else
+        files_ = std::make_unique<SupplyFiles>(folder);
+}
+
+PowerSupplyReader::PowerSupplyReader(const char *folder, const char *eventCountPath)
+    : files_(folder ? std::make_unique<SupplyFiles>(folder, eventCountPath) : nullptr)
 {
 }
 
