@@ -34,6 +34,7 @@
 #include <sys/vfs.h>
 
 #include "battery/supply_files.h"
+#include "power_status.h"
 
 namespace platform {
 
@@ -253,18 +254,7 @@ private:
 
 void SetUnknown(SYSTEM_POWER_STATUS_EX &status)
 {
-    status.ACLineStatus = AC_LINE_UNKNOWN;
-    status.BatteryFlag = BATTERY_FLAG_UNKNOWN;
-    status.BatteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN;
-    status.Reserved1 = 0;
-    status.BatteryLifeTime = BATTERY_LIFE_UNKNOWN;
-    status.BatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
-    status.Reserved2 = 0;
-    status.BackupBatteryFlag = BATTERY_FLAG_UNKNOWN;
-    status.BackupBatteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN;
-    status.Reserved3 = 0;
-    status.BackupBatteryLifeTime = BATTERY_LIFE_UNKNOWN;
-    status.BackupBatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
+    status = UnknownPowerStatus();
 }
 
 void Read(SupplyFiles &files, SYSTEM_POWER_STATUS_EX &status)

@@ -62,9 +62,7 @@ public:
     BYTE percent = BATTERY_PERCENTAGE_UNKNOWN;
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
     {
-        status = {};
-        status.ACLineStatus = acLine;
-        status.BatteryLifePercent = percent;
+        status = platform::PowerStatus(acLine, percent);
     }
 };
 
