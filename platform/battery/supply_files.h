@@ -71,7 +71,6 @@ struct Supply {
     Kind kind = Kind::Other;
     int folderFd = -1;
     int fds[kAttributeCount];
-    bool counted = false;  // a present system battery, in the reading under way
 };
 
 class SupplyFiles {

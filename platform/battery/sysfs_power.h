@@ -10,6 +10,7 @@ namespace platform {
 
 namespace battery {
 class SupplyFiles;
+class LastGood;
 }
 
 // The folder to read: $CELLORA_POWER_SUPPLY when set and not empty, else
@@ -25,7 +26,9 @@ void ReadPowerSupplies(const char *folder, SYSTEM_POWER_STATUS_EX &status);
 // folder (on sysfs) its files are kept open in between, so that a program
 // reading once a minute pays little more than the reads themselves; any
 // other folder is read afresh every time.  Every Read tells what a fresh
-// ReadPowerSupplies would.
+// ReadPowerSupplies would, but that a battery read before and still there
+// keeps its last good level where this reading of it fails or is out of
+// range.
 class PowerSupplyReader {
 public:
     explicit PowerSupplyReader(const char *folder);
@@ -41,6 +44,7 @@ public:
 
 private:
     std::unique_ptr<battery::SupplyFiles> files_;
+    std::unique_ptr<battery::LastGood> lastGood_;
 };
 
 } // namespace platform

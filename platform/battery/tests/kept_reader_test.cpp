@@ -102,8 +102,14 @@ std::vector<Change> Changes()
                AC_LINE_OFFLINE, 76, true},
         Change{"replaced_by_a_new_file", [](SupplyTree &t) { Replace(t, In("BAT0/capacity"), "75\n"); },
                AC_LINE_OFFLINE, 75, false},
-        Change{"attribute_removed", [](SupplyTree &t) { t.Remove(In("BAT0/capacity")); }, AC_LINE_OFFLINE,
-               BATTERY_PERCENTAGE_UNKNOWN, false},
+        // Nothing is left to tell the charger state.  (A battery's level read
+        // before is kept when its capacity goes: last_good_test.cpp.)
+        Change{"attributes_removed",
+               [](SupplyTree &t) {
+                   t.Remove(In("AC/online"));
+                   t.Remove(In("BAT0/status"));
+               },
+               AC_LINE_UNKNOWN, 77, false},
         // The adapter's online appears where there was none: it was read as
         // missing before, and must not stay so.
         Change{"attribute_appears",
