@@ -320,6 +320,7 @@ bool Screen::Open()
     nonl();
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
+    // A lone Esc is the Back key: known after this long without more.
     set_escdelay(50);
     // A click on a soft key presses it, as a tap would.  Every event is
     // asked for and the keys take the ones they want: an event outside the

@@ -104,13 +104,13 @@ class ScreenTest(unittest.TestCase):
                   "-x", str(self.COLS), "-y", str(self.ROWS), command)
         self.addCleanup(self.tmux, "kill-server", check=False)
 
-    def start_from_shell(self):
+    def start_from_shell(self, term=None):
         root = self.dir.name
         script = os.path.join(root, "run.sh")
         with open(script, "w") as f:
             f.write("stty -g > %s\n" % shlex.quote(os.path.join(root, "stty-before")))
             f.write("echo before-cellora\n")
-            f.write("%s\n" % shlex.quote(CELLORA))
+            f.write("%s%s\n" % ("TERM=%s " % shlex.quote(term) if term else "", shlex.quote(CELLORA)))
             f.write("echo EXIT=$? > %s\n" % shlex.quote(self.rc_file))
             f.write("stty -g > %s\n" % shlex.quote(os.path.join(root, "stty-after")))
             f.write("echo after-cellora\n")
@@ -206,6 +206,34 @@ class ScreenTest(unittest.TestCase):
         self.wait_screen(lambda s: last(s) == " Cellora 0.8, free to share", "a click on F1 did not refresh")
         self.tmux("send-keys", "-t", "t", "C-c")
         self.assertEqual(self.exit_code(), "EXIT=0")
+
+    def test_keys_it_does_not_know_are_dropped(self):
+        sequences = {
+            "Menu": "1b 5b 32 39 7e",           # ESC [ 2 9 ~
+            "Alt-x": "1b 78",
+            "a title report": "1b 5d 6c 68 69 1b 5c",  # OSC l hi ST
+            "Ctrl-Shift-F3": "1b 4f 31 3b 36 52",  # SS3 with parameters
+        }
+        base = self.socket
+        for term in (None, "vt100"):
+            with self.subTest(term=term):
+                self.socket = "%s-%s" % (base, term or "tmux")
+                self.start_from_shell(term)
+                self.wait_screen(lambda s: len(s) > 10 and "free to share" in s[10], "no first report")
+                last = lambda s: s[10][:self.COLS - 1].rstrip()
+                self.tmux("send-keys", "-t", "t", "-l", "abc")
+                if term:
+                    # Keys whose sequences this terminal type doesn't have.
+                    self.tmux("send-keys", "-t", "t", "Home", "End", "PageUp", "Delete")
+                else:
+                    for keys in sequences.values():
+                        self.tmux("send-keys", "-t", "t", "-H", *keys.split())
+                    self.tmux("send-keys", "-t", "t", "F5", "F12", "IC", "M-Up")
+                self.tmux("send-keys", "-t", "t", "-l", "d")
+                self.wait_screen(lambda s: last(s).endswith("shareabcd"), "the keys did something")
+                self.tmux("send-keys", "-t", "t", "C-c")
+                self.assertEqual(self.exit_code(), "EXIT=0")
+                os.remove(self.rc_file)
 
     def test_second_copy_leaves_and_first_stays(self):
         self.start_from_shell()
