@@ -110,6 +110,7 @@ class ScreenTest(unittest.TestCase):
         with open(script, "w") as f:
             f.write("stty -g > %s\n" % shlex.quote(os.path.join(root, "stty-before")))
             f.write("echo before-cellora\n")
+            f.write("printf '\\033]2;before-title\\007'\n")
             f.write("%s%s\n" % ("TERM=%s " % shlex.quote(term) if term else "", shlex.quote(CELLORA)))
             f.write("echo EXIT=$? > %s\n" % shlex.quote(self.rc_file))
             f.write("stty -g > %s\n" % shlex.quote(os.path.join(root, "stty-after")))
@@ -121,6 +122,9 @@ class ScreenTest(unittest.TestCase):
     def tmux(self, *args, check=True):
         return subprocess.run(["tmux", "-L", self.socket] + list(args), env=self.env,
                               check=check, capture_output=True, text=True).stdout
+
+    def pane_title(self):
+        return self.tmux("display-message", "-p", "-t", "t", "#{pane_title}").rstrip("\n")
 
     def screen(self):
         return self.tmux("capture-pane", "-p", "-t", "t", check=False).split("\n")[:-1]
@@ -151,6 +155,8 @@ class ScreenTest(unittest.TestCase):
         view = self.view_text(rows)
         self.assertEqual(view[0], FIRST_LINE)
         self.assertIn(" time running: 0h:0m", view)
+        # The terminal's title is the window's while it runs.
+        self.assertEqual(self.pane_title(), TITLE)
         # The scroll bar's track runs down the view's last column.
         self.assertTrue(all(r[self.COLS - 1:] == "\u2592" for r in rows[1:-1]), rows)
         # Each soft key with the key that presses it, and how to leave.
@@ -172,6 +178,7 @@ class ScreenTest(unittest.TestCase):
         rows = self.screen()
         self.assertIn("before-cellora", rows)
         self.assertFalse(any(TITLE in r or "Refresh" in r for r in rows), rows)
+        self.assertEqual(self.pane_title(), "before-title")
         with open(os.path.join(self.dir.name, "stty-before")) as before, \
                 open(os.path.join(self.dir.name, "stty-after")) as after:
             self.assertEqual(before.read(), after.read())
