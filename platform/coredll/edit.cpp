@@ -401,6 +401,21 @@ bool OnKeyDown(Window *w, EditState *s, UINT vk)
         }
         break;
     }
+    case VK_PRIOR:
+    case VK_NEXT: {
+        // A page is the rows the control shows: the view moves by it and
+        // the caret with it, keeping its row on screen and its column.
+        vertical = true;
+        if (s->goalColumn < 0)
+            s->goalColumn = static_cast<int>(column);
+        int page = ScrollRows(w);
+        int last = static_cast<int>(lines.size()) - 1;
+        int target = std::clamp(line + (vk == VK_PRIOR ? -page : page), 0, last);
+        caret = lines[target].start + std::min(static_cast<size_t>(s->goalColumn), LastColumn(lines, target));
+        s->firstVisible += vk == VK_PRIOR ? -page : page;
+        ClampFirstVisible(w, s);
+        break;
+    }
     case VK_HOME:
         caret = lines[line].start;
         break;

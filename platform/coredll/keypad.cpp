@@ -19,6 +19,8 @@ const HostKey kHostKeys[] = {
     {"Right", nullptr, VK_RIGHT, "the caret on a character"},
     {"Home", "home", VK_HOME, "the caret to the start of its line"},
     {"End", "end", VK_END, "the caret to the end of its line"},
+    {"PageUp", "pageup", VK_PRIOR, "the view and the caret up a page"},
+    {"PageDown", "pagedown", VK_NEXT, "the view and the caret down a page"},
 };
 const size_t kHostKeyCount = sizeof kHostKeys / sizeof *kHostKeys;
 

@@ -53,6 +53,62 @@ bool IsText(wint_t c)
     return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
 }
 
+// The next input, waiting up to the escape delay for it: the rest of a
+// sequence the terminal sent at once may still be on its way.
+int NextWithin(wint_t &c)
+{
+    wtimeout(stdscr, get_escdelay());
+    int kind = get_wch(&c);
+    nodelay(stdscr, TRUE);
+    return kind;
+}
+
+void PutBack(int kind, wint_t c)
+{
+    if (kind == KEY_CODE_YES)
+        ungetch(int(c));
+    else if (kind != ERR)
+        unget_wch(wchar_t(c));
+}
+
+// Reads the rest of an escape sequence that ncurses did not know, given the
+// character after its ESC, and drops it: a control sequence (ESC [) or SS3
+// (ESC O) up to its final byte, a string (OSC, DCS and the like) up to BEL
+// or ESC \, anything else (Alt and a key) as it is.  A key that interrupts
+// it is put back.
+void SkipSequence(wint_t first)
+{
+    constexpr int kLongest = 256;
+    wint_t c;
+    if (first == '[' || first == 'O') {
+        for (int i = 0; i < kLongest; ++i) {
+            int kind = NextWithin(c);
+            if (kind != OK) {
+                PutBack(kind, c);
+                return;
+            }
+            if (c >= 0x40 && c <= 0x7E)
+                return; // the final byte
+            if (c < 0x20 || c > 0x3F) {
+                PutBack(kind, c); // not part of a sequence after all
+                return;
+            }
+        }
+    } else if (first == ']' || first == 'P' || first == '_' || first == '^' || first == 'X') {
+        bool escape = false;
+        for (int i = 0; i < kLongest; ++i) {
+            int kind = NextWithin(c);
+            if (kind != OK) {
+                PutBack(kind, c);
+                return;
+            }
+            if (c == 0x07 || (escape && c == '\\'))
+                return;
+            escape = c == 0x1B;
+        }
+    }
+}
+
 } // namespace
 
 void ReadKeys(const Screen &screen)
@@ -82,6 +138,18 @@ void ReadKeys(const Screen &screen)
             }
             // A key the keypad doesn't have is dropped.
             press(Lookup(kFunctionKeys, int(c), found));
+        } else if (c == 0x1B) {
+            // ncurses has waited for the rest of any sequence it knows: what
+            // is already there is the rest of one it doesn't.
+            wint_t next;
+            int nextKind = get_wch(&next);
+            if (nextKind == ERR || (nextKind == OK && next == 0x1B)) {
+                PutBack(nextKind, next);
+                press(Lookup(kControlKeys, 0x1B, found)); // Esc alone
+            } else if (nextKind == OK) {
+                SkipSequence(next);
+            }
+            // else Alt and a key that ncurses decoded: dropped with it.
         } else if (UINT vk = Lookup(kControlKeys, int(c), found); found) {
             press(vk);
         } else if (IsText(c)) {

@@ -6,6 +6,9 @@
 #include <curses.h>
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <errno.h>
+#include <unistd.h>
 #include <wchar.h>
 
 #include <algorithm>
@@ -254,6 +257,39 @@ void DrawSoftKeys(int row, int cols, const ShownKey &left, const ShownKey &right
     drawn[1] = {row, std::max(rightX - 1, 0), cols, right.vk};
 }
 
+// Straight to the terminal, once ncurses has sent its update: a title
+// moves no cursor, so ncurses's picture of the screen still holds.
+void WriteOut(const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += size_t(n);
+        else if (n < 0 && errno != EINTR)
+            return;
+    }
+}
+
+// Whether the terminal takes a window title in xterm's way (OSC 2), and a
+// stack to keep the one it had: by terminfo's XT flag, a status line that is
+// set that way, or the names of the terminal families known to.
+bool TakesTitles()
+{
+    if (tigetflag(const_cast<char *>("XT")) > 0)
+        return true;
+    const char *tsl = tigetstr(const_cast<char *>("tsl"));
+    if (tsl && tsl != reinterpret_cast<const char *>(-1) && std::string_view(tsl).starts_with("\033]"))
+        return true;
+    const char *term = getenv("TERM");
+    static const char *const kFamilies[] = {"xterm", "screen", "tmux", "rxvt", "alacritty", "foot", "kitty",
+                                            "st-", "vte", "gnome", "konsole", "putty", "wezterm"};
+    for (const char *family : kFamilies)
+        if (term && std::string_view(term).starts_with(family))
+            return true;
+    return false;
+}
+
 } // namespace
 
 int CellsOf(char32_t c)
@@ -297,6 +333,7 @@ bool Screen::Open()
     nonl();
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
+    // A lone Esc is the Back key: known after this long without more.
     set_escdelay(50);
     // A click on a soft key presses it, as a tap would.  Every event is
     // asked for and the keys take the ones they want: an event outside the
@@ -305,7 +342,27 @@ bool Screen::Open()
     mousemask(ALL_MOUSE_EVENTS, nullptr);
     curs_set(0);
     leaveok(stdscr, FALSE);
+    titles_ = TakesTitles();
+    titleSet_ = false;
     return true;
+}
+
+void Screen::SetTitle(const std::u16string &title)
+{
+    if (!titles_ || (titleSet_ && title == title_))
+        return;
+    std::string out;
+    if (!titleSet_)
+        out = "\033[22;0t"; // keep the terminal's own title, to give back
+    // Control characters would end the sequence early or be taken as one.
+    std::u16string shown;
+    for (char16_t c : title)
+        if (!IsControl(c))
+            shown += c;
+    out += "\033]2;" + ToUtf8(shown) + "\007";
+    WriteOut(out);
+    title_ = title;
+    titleSet_ = true;
 }
 
 void Screen::Close()
@@ -317,6 +374,9 @@ void Screen::Close()
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
+    if (titleSet_)
+        WriteOut("\033[23;0t"); // the title the terminal had
+    titleSet_ = false;
 }
 
 void Screen::Size(int &cols, int &rows) const
@@ -363,6 +423,8 @@ void Screen::Draw(HWND top, bool forceWhole)
     if (forceWhole)
         clearok(curscr, TRUE);
     refresh();
+    if (w)
+        SetTitle(w->text);
 }
 
 UINT Screen::SoftKeyAt(int y, int x) const

@@ -5,6 +5,7 @@
 #ifndef CELLORA_TERMINAL_SCREEN_H
 #define CELLORA_TERMINAL_SCREEN_H
 
+#include <string>
 #include <string_view>
 
 #include "coredll/coredll.h"
@@ -56,7 +57,13 @@ public:
     };
 
 private:
+    // The terminal's window title as the window's while the screen is ours.
+    void SetTitle(const std::u16string &title);
+
     SCREEN *screen_ = nullptr;
+    bool titles_ = false;    // the terminal takes titles
+    bool titleSet_ = false;  // ...and has ours, its own kept
+    std::u16string title_;
     BarKey barKeys_[2];
 };
 

@@ -542,6 +542,37 @@ TEST_F(EditTest, CaretKeys)
     }
 }
 
+TEST_F(EditTest, PageKeysMoveTheViewAndTheCaretByAPage)
+{
+    // Twelve lines of two units ("l0" CR LF ...), five shown.
+    std::u16string text;
+    for (int i = 0; i < 12; ++i)
+        text += (i ? u"\r\nl" : u"l") + std::u16string(1, char16_t(u'a' + i));
+    HWND h = Create(ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, 10, 5, text.c_str());
+    SendMessageW(h, EM_SETSEL, 1, 1);
+    struct Step {
+        UINT key;
+        DWORD caretLine;
+        LRESULT firstVisible;
+    };
+    const Step steps[] = {
+        {VK_NEXT, 5, 5},
+        {VK_NEXT, 10, 7},  // the view stops at the last page
+        {VK_NEXT, 11, 7},  // the caret at the last line
+        {VK_PRIOR, 6, 2},
+        {VK_PRIOR, 1, 0},
+        {VK_PRIOR, 0, 0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(testing::Message() << "to line " << step.caretLine);
+        SendMessageW(h, WM_KEYDOWN, step.key, 0);
+        DWORD caret = step.caretLine * 4 + 1; // the column is kept
+        EXPECT_EQ(Selection(h), std::make_pair(caret, caret));
+        EXPECT_EQ(SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0), step.firstVisible);
+    }
+    EXPECT_EQ(Text(h), text);
+}
+
 TEST_F(EditTest, SetSelNormalisesAndClamps)
 {
     struct Case {
