@@ -5,7 +5,8 @@ Usage: terminal_test.py CELLORA [unittest arguments, e.g. ScreenTest]
 
 The battery is a small power-supply folder made here; every run gets its own
 runtime folder, so a copy running elsewhere is never found, and the screen
-tests their own tmux server.
+tests their own tmux server, its socket in the test's folder.  The folders
+are made in $TMPDIR, which the build points into the build tree.
 """
 
 import os
@@ -82,6 +83,19 @@ def wait_for(condition, timeout=WAIT_S):
         time.sleep(0.05)
 
 
+def tmux_socket(test):
+    """A tmux server's socket in the test's own folder, which goes with it,
+    rather than in tmux's folder for the user.  A socket's path has room for
+    about a hundred bytes: a test folder too deep for that gets a folder of
+    its own just for the socket."""
+    path = os.path.join(test.dir.name, "tmux")
+    if len(os.fsencode(path)) > 100:
+        short = tempfile.TemporaryDirectory(prefix="cellora-tmux-", dir="/tmp")
+        test.addCleanup(short.cleanup)
+        path = os.path.join(short.name, "tmux")
+    return path
+
+
 class ScreenTest(unittest.TestCase):
     """cellora in a 40x16 tmux pane, started from a shell that records the
     terminal's settings before and after and the exit code.  The shell is
@@ -96,7 +110,7 @@ class ScreenTest(unittest.TestCase):
         self.dir = tempfile.TemporaryDirectory(prefix="cellora-screen-")
         self.addCleanup(self.dir.cleanup)
         self.env = make_world(self.dir.name)
-        self.socket = "cellora-test-%d-%s" % (os.getpid(), self.id().rsplit(".", 1)[-1])
+        self.socket = tmux_socket(self)
         self.rc_file = os.path.join(self.dir.name, "rc")
 
     def start(self, command):
@@ -120,7 +134,7 @@ class ScreenTest(unittest.TestCase):
         self.start("bash " + shlex.quote(script))
 
     def tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-L", self.socket] + list(args), env=self.env,
+        return subprocess.run(["tmux", "-S", self.socket] + list(args), env=self.env,
                               check=check, capture_output=True, text=True).stdout
 
     def pane_title(self):
