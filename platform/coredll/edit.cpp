@@ -406,12 +406,13 @@ bool OnKeyDown(Window *w, EditState *s, UINT vk)
         // A page is the rows the control shows: the view moves by it and
         // the caret with it, keeping its row on screen and its column.
         vertical = true;
-        if (s->goalColumn < 0)
-            s->goalColumn = static_cast<int>(column);
+        if (s->goalX < 0)
+            s->goalX = XOf(text, lines[line], caret);
         int page = ScrollRows(w);
         int last = static_cast<int>(lines.size()) - 1;
         int target = std::clamp(line + (vk == VK_PRIOR ? -page : page), 0, last);
-        caret = lines[target].start + std::min(static_cast<size_t>(s->goalColumn), LastColumn(lines, target));
+        size_t start = lines[target].start;
+        caret = start + UnitsThatFit(text, start, start + LastColumn(text, lines, target), s->goalX);
         s->firstVisible += vk == VK_PRIOR ? -page : page;
         ClampFirstVisible(w, s);
         break;
