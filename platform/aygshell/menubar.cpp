@@ -8,6 +8,7 @@
 #include "coredll/host.h"
 #include "coredll/input.h"
 #include "coredll/internal.h"
+#include "coredll/keypad.h"
 
 namespace platform {
 
@@ -76,6 +77,21 @@ bool GetSoftKeyLabels(HWND topLevel, std::u16string &left, std::u16string &right
         }
     }
     return false;
+}
+
+bool SoftKeyBar(HWND topLevel, ShownKey &left, ShownKey &right)
+{
+    left = right = ShownKey{};
+    if (GetMessageBox(topLevel)) {
+        left = ShownSoftKey(VK_F1, u"OK");
+        return true;
+    }
+    std::u16string leftLabel, rightLabel;
+    if (!GetSoftKeyLabels(topLevel, leftLabel, rightLabel))
+        return false;
+    left = ShownSoftKey(VK_F1, leftLabel);
+    right = ShownSoftKey(VK_F2, rightLabel);
+    return true;
 }
 
 } // namespace platform

@@ -401,12 +401,36 @@ bool OnKeyDown(Window *w, EditState *s, UINT vk)
         }
         break;
     }
+    case VK_PRIOR:
+    case VK_NEXT: {
+        // A page is the rows the control shows: the view moves by it and
+        // the caret with it, keeping its row on screen and its column.
+        vertical = true;
+        if (s->goalX < 0)
+            s->goalX = XOf(text, lines[line], caret);
+        int page = ScrollRows(w);
+        int last = static_cast<int>(lines.size()) - 1;
+        int target = std::clamp(line + (vk == VK_PRIOR ? -page : page), 0, last);
+        size_t start = lines[target].start;
+        caret = start + UnitsThatFit(text, start, start + LastColumn(text, lines, target), s->goalX);
+        s->firstVisible += vk == VK_PRIOR ? -page : page;
+        ClampFirstVisible(w, s);
+        break;
+    }
     case VK_HOME:
         caret = lines[line].start;
         break;
     case VK_END:
         caret = lines[line].start + LastColumn(text, lines, line);
         break;
+    case VK_ESCAPE:
+        // The handset's Back key: in a control with text before the caret it
+        // deletes as Backspace does; with nothing to delete it is left to
+        // the default handling.
+        if ((w->style & ES_READONLY) || (caret == 0 && s->selStart == s->selEnd))
+            return false;
+        OnChar(w, s, u'\b');
+        return true;
     case VK_DELETE:
         if (w->style & ES_READONLY)
             return true;

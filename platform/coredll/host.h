@@ -6,8 +6,8 @@
 #define CELLORA_COREDLL_HOST_H
 
 #include <cstdint>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "coredll/coredll.h"
 

@@ -6,6 +6,9 @@
 #include <curses.h>
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <errno.h>
+#include <unistd.h>
 #include <wchar.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 
 #include "coredll/edit.h"
 #include "coredll/input.h"
+#include "coredll/keypad.h"
 #include "coredll/utf.h"
 #include "coredll/window.h"
 
@@ -233,14 +237,57 @@ void DrawMessageBox(HWND box, int rows, int cols)
     DrawRun(bottom - 1, left + (boxW - TextCells(kOk)) / 2, kOk, textClip, A_REVERSE);
 }
 
-void DrawSoftKeys(int row, int cols, const std::u16string &left, const std::u16string &right)
+// Like the handset's bar: one key at each end, each shown with the key that
+// presses it; between them, where there is room, how to leave.  Returns
+// where each key was drawn.
+void DrawSoftKeys(int row, int cols, const ShownKey &left, const ShownKey &right, Screen::BarKey drawn[2])
 {
     Clip clip{row, row + 1, 0, cols};
     FillRow(row, 0, cols, A_REVERSE);
-    // Like the handset's bar: one key at each end.
-    int rightX = std::max(1, cols - 1 - TextCells(right));
-    DrawRun(row, rightX, right, clip, A_REVERSE);
-    DrawRun(row, 1, left, clip, A_REVERSE | A_BOLD);
+    int leftEnd = 1 + TextCells(left.text);
+    int rightX = std::max(1, cols - 1 - TextCells(right.text));
+    static const std::u16string kLeave = u"^C Quit";
+    int room = rightX - leftEnd;
+    if (room >= int(kLeave.size()) + 4)
+        DrawRun(row, leftEnd + (room - int(kLeave.size())) / 2, kLeave, clip, A_REVERSE | A_DIM);
+    DrawRun(row, rightX, right.text, clip, A_REVERSE);
+    DrawRun(row, 1, left.text, clip, A_REVERSE | A_BOLD);
+    // A click a cell either side of a label still hits it.
+    drawn[0] = {row, 0, std::min(leftEnd + 1, cols), left.vk};
+    drawn[1] = {row, std::max(rightX - 1, 0), cols, right.vk};
+}
+
+// Straight to the terminal, once ncurses has sent its update: a title
+// moves no cursor, so ncurses's picture of the screen still holds.
+void WriteOut(const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += size_t(n);
+        else if (n < 0 && errno != EINTR)
+            return;
+    }
+}
+
+// Whether the terminal takes a window title in xterm's way (OSC 2), and a
+// stack to keep the one it had: by terminfo's XT flag, a status line that is
+// set that way, or the names of the terminal families known to.
+bool TakesTitles()
+{
+    if (tigetflag(const_cast<char *>("XT")) > 0)
+        return true;
+    const char *tsl = tigetstr(const_cast<char *>("tsl"));
+    if (tsl && tsl != reinterpret_cast<const char *>(-1) && std::string_view(tsl).starts_with("\033]"))
+        return true;
+    const char *term = getenv("TERM");
+    static const char *const kFamilies[] = {"xterm", "screen", "tmux", "rxvt", "alacritty", "foot", "kitty",
+                                            "st-", "vte", "gnome", "konsole", "putty", "wezterm"};
+    for (const char *family : kFamilies)
+        if (term && std::string_view(term).starts_with(family))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -286,20 +333,50 @@ bool Screen::Open()
     nonl();
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
+    // A lone Esc is the Back key: known after this long without more.
     set_escdelay(50);
+    // A click on a soft key presses it, as a tap would.  Every event is
+    // asked for and the keys take the ones they want: an event outside the
+    // mask makes ncurses wait for the next input even in no-delay mode.
+    mouseinterval(0);
+    mousemask(ALL_MOUSE_EVENTS, nullptr);
     curs_set(0);
     leaveok(stdscr, FALSE);
+    titles_ = TakesTitles();
+    titleSet_ = false;
     return true;
+}
+
+void Screen::SetTitle(const std::u16string &title)
+{
+    if (!titles_ || (titleSet_ && title == title_))
+        return;
+    std::string out;
+    if (!titleSet_)
+        out = "\033[22;0t"; // keep the terminal's own title, to give back
+    // Control characters would end the sequence early or be taken as one.
+    std::u16string shown;
+    for (char16_t c : title)
+        if (!IsControl(c))
+            shown += c;
+    out += "\033]2;" + ToUtf8(shown) + "\007";
+    WriteOut(out);
+    title_ = title;
+    titleSet_ = true;
 }
 
 void Screen::Close()
 {
     if (!screen_)
         return;
+    mousemask(0, nullptr);
     curs_set(1);
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
+    if (titleSet_)
+        WriteOut("\033[23;0t"); // the title the terminal had
+    titleSet_ = false;
 }
 
 void Screen::Size(int &cols, int &rows) const
@@ -320,6 +397,7 @@ void Screen::Draw(HWND top, bool forceWhole)
     int rows, cols;
     getmaxyx(stdscr, rows, cols);
     erase();
+    barKeys_[0] = barKeys_[1] = BarKey{};
     bool caret = false;
     int caretY = 0, caretX = 0;
     Window *w = FromHandle(top);
@@ -334,14 +412,9 @@ void Screen::Draw(HWND top, bool forceWhole)
             DrawMessageBox(box, rows, cols);
         }
         if (rows >= 2) {
-            std::u16string left, right;
-            if (box) {
-                left = u"OK";
-            } else if (!GetSoftKeyLabels(top, left, right)) {
-                left.clear();
-                right.clear();
-            }
-            DrawSoftKeys(rows - 1, cols, left, right);
+            ShownKey left, right;
+            SoftKeyBar(top, left, right);
+            DrawSoftKeys(rows - 1, cols, left, right, barKeys_);
         }
     }
     if (caret)
@@ -350,6 +423,16 @@ void Screen::Draw(HWND top, bool forceWhole)
     if (forceWhole)
         clearok(curscr, TRUE);
     refresh();
+    if (w)
+        SetTitle(w->text);
+}
+
+UINT Screen::SoftKeyAt(int y, int x) const
+{
+    for (const BarKey &k : barKeys_)
+        if (k.vk && y == k.row && x >= k.left && x < k.right)
+            return k.vk;
+    return 0;
 }
 
 void Screen::Flash()

@@ -168,7 +168,7 @@ void TerminalHost::Wait(uint64_t deadlineMs)
             readKeys_ = false;
             AskToClose();
         } else if (screen_.IsOpen()) {
-            ReadKeys();
+            ReadKeys(screen_);
         }
     }
     if (outIndex >= 0 && fds[outIndex].revents) {

@@ -523,6 +523,11 @@ TEST_F(EditTest, CaretKeys)
         {"delete the selection", multi, 10, three, 1, 5, {VK_DELETE}, 1, u"adef\r\ng"},
         {"delete at the end", multi, 10, three, 11, 11, {VK_DELETE}, 11, u""},
         {"read-only ignores delete", multi | ES_READONLY, 10, three, 1, 1, {VK_DELETE}, 1, u""},
+        {"back deletes before the caret", multi, 10, three, 6, 6, {VK_ESCAPE}, 5, u"ab\r\ncef\r\ng"},
+        {"back takes CR LF whole", multi, 10, three, 4, 4, {VK_ESCAPE}, 2, u"abcdef\r\ng"},
+        {"back deletes the selection", multi, 10, three, 1, 5, {VK_ESCAPE}, 1, u"adef\r\ng"},
+        {"back at the start", multi, 10, three, 0, 0, {VK_ESCAPE}, 0, u""},
+        {"read-only ignores back", multi | ES_READONLY, 10, three, 6, 6, {VK_ESCAPE}, 6, u""},
         {"read-only still moves", multi | ES_READONLY, 10, three, 1, 1, {VK_DOWN}, 5, u""},
     };
     for (const Case &c : cases) {
@@ -535,6 +540,37 @@ TEST_F(EditTest, CaretKeys)
         EXPECT_EQ(Text(h), c.expectText.empty() ? c.text : c.expectText);
         DestroyWindow(h);
     }
+}
+
+TEST_F(EditTest, PageKeysMoveTheViewAndTheCaretByAPage)
+{
+    // Twelve lines of two units ("l0" CR LF ...), five shown.
+    std::u16string text;
+    for (int i = 0; i < 12; ++i)
+        text += (i ? u"\r\nl" : u"l") + std::u16string(1, char16_t(u'a' + i));
+    HWND h = Create(ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, 10, 5, text.c_str());
+    SendMessageW(h, EM_SETSEL, 1, 1);
+    struct Step {
+        UINT key;
+        DWORD caretLine;
+        LRESULT firstVisible;
+    };
+    const Step steps[] = {
+        {VK_NEXT, 5, 5},
+        {VK_NEXT, 10, 7},  // the view stops at the last page
+        {VK_NEXT, 11, 7},  // the caret at the last line
+        {VK_PRIOR, 6, 2},
+        {VK_PRIOR, 1, 0},
+        {VK_PRIOR, 0, 0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(testing::Message() << "to line " << step.caretLine);
+        SendMessageW(h, WM_KEYDOWN, step.key, 0);
+        DWORD caret = step.caretLine * 4 + 1; // the column is kept
+        EXPECT_EQ(Selection(h), std::make_pair(caret, caret));
+        EXPECT_EQ(SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0), step.firstVisible);
+    }
+    EXPECT_EQ(Text(h), text);
 }
 
 TEST_F(EditTest, SetSelNormalisesAndClamps)

@@ -26,6 +26,7 @@ WAIT_S = 15  # generous: the machine may be busy, and nothing here is timed
 
 FIRST_LINE = " battery level : 88%"
 TITLE = "Cellora 0.8"
+BAR = " F1 Refresh         ^C Quit          F2"  # 40 columns
 
 
 def make_world(root, fresh=True):
@@ -117,13 +118,14 @@ class ScreenTest(unittest.TestCase):
                   "-x", str(self.COLS), "-y", str(self.ROWS), command)
         self.addCleanup(self.tmux, "kill-server", check=False)
 
-    def start_from_shell(self):
+    def start_from_shell(self, term=None):
         root = self.dir.name
         script = os.path.join(root, "run.sh")
         with open(script, "w") as f:
             f.write("stty -g > %s\n" % shlex.quote(os.path.join(root, "stty-before")))
             f.write("echo before-cellora\n")
-            f.write("%s\n" % shlex.quote(CELLORA))
+            f.write("printf '\\033]2;before-title\\007'\n")
+            f.write("%s%s\n" % ("TERM=%s " % shlex.quote(term) if term else "", shlex.quote(CELLORA)))
             f.write("echo EXIT=$? > %s\n" % shlex.quote(self.rc_file))
             f.write("stty -g > %s\n" % shlex.quote(os.path.join(root, "stty-after")))
             f.write("echo after-cellora\n")
@@ -134,6 +136,9 @@ class ScreenTest(unittest.TestCase):
     def tmux(self, *args, check=True):
         return subprocess.run(["tmux", "-S", self.socket] + list(args), env=self.env,
                               check=check, capture_output=True, text=True).stdout
+
+    def pane_title(self):
+        return self.tmux("display-message", "-p", "-t", "t", "#{pane_title}").rstrip("\n")
 
     def screen(self):
         return self.tmux("capture-pane", "-p", "-t", "t", check=False).split("\n")[:-1]
@@ -164,9 +169,12 @@ class ScreenTest(unittest.TestCase):
         view = self.view_text(rows)
         self.assertEqual(view[0], FIRST_LINE)
         self.assertIn(" time running: 0h:0m", view)
+        # The terminal's title is the window's while it runs.
+        self.assertEqual(self.pane_title(), TITLE)
         # The scroll bar's track runs down the view's last column.
         self.assertTrue(all(r[self.COLS - 1:] == "\u2592" for r in rows[1:-1]), rows)
-        self.assertEqual(rows[-1].split(), ["Refresh"])
+        # Each soft key with the key that presses it, and how to leave.
+        self.assertEqual(rows[-1], BAR)
 
         # Typing goes into the view; the Refresh soft key writes the report
         # afresh, which wipes it.
@@ -184,6 +192,7 @@ class ScreenTest(unittest.TestCase):
         rows = self.screen()
         self.assertIn("before-cellora", rows)
         self.assertFalse(any(TITLE in r or "Refresh" in r for r in rows), rows)
+        self.assertEqual(self.pane_title(), "before-title")
         with open(os.path.join(self.dir.name, "stty-before")) as before, \
                 open(os.path.join(self.dir.name, "stty-after")) as after:
             self.assertEqual(before.read(), after.read())
@@ -205,6 +214,65 @@ class ScreenTest(unittest.TestCase):
         self.assertEqual(cursor, "3,%d" % at)
         self.tmux("send-keys", "-t", "t", "C-c")
         self.assertEqual(self.exit_code(), "EXIT=0")
+
+    def click(self, x, y):
+        """A click of the first button at a cell, press and release, as the
+        terminal reports it to a program that asked for the mouse (tmux's
+        TERM: X10 form)."""
+        for button in ("20", "23"):
+            self.tmux("send-keys", "-t", "t", "-H", "1b", "5b", "4d", button,
+                      "%x" % (33 + x), "%x" % (33 + y))
+
+    def test_keys_and_clicks(self):
+        self.start_from_shell()
+        self.wait_report()
+        last = lambda s: self.view_text(s)[9]
+        self.tmux("send-keys", "-t", "t", "-l", "abc")
+        self.wait_screen(lambda s: last(s).endswith("shareabc"), "typed text not shown")
+        # Esc is Back: it deletes before the caret, as Backspace does.
+        self.tmux("send-keys", "-t", "t", "Escape")
+        self.wait_screen(lambda s: last(s).endswith("shareab"), "Esc did not delete")
+        self.tmux("send-keys", "-t", "t", "BSpace")
+        self.wait_screen(lambda s: last(s).endswith("sharea"), "Backspace did not delete")
+        # A click on the right soft key does nothing, nor does the wheel
+        # (and neither holds up the keys); a click on the left one
+        # refreshes.
+        self.click(self.COLS - 2, self.ROWS - 1)
+        self.tmux("send-keys", "-t", "t", "-H", "1b", "5b", "4d", "60", "25", "25")
+        self.tmux("send-keys", "-t", "t", "-l", "z")
+        self.wait_screen(lambda s: last(s).endswith("shareaz"), "the right soft key did something")
+        self.click(3, self.ROWS - 1)
+        self.wait_screen(lambda s: last(s) == " Cellora 0.8, free to share", "a click on F1 did not refresh")
+        self.tmux("send-keys", "-t", "t", "C-c")
+        self.assertEqual(self.exit_code(), "EXIT=0")
+
+    def test_keys_it_does_not_know_are_dropped(self):
+        sequences = {
+            "Menu": "1b 5b 32 39 7e",           # ESC [ 2 9 ~
+            "Alt-x": "1b 78",
+            "a title report": "1b 5d 6c 68 69 1b 5c",  # OSC l hi ST
+            "Ctrl-Shift-F3": "1b 4f 31 3b 36 52",  # SS3 with parameters
+        }
+        base = self.socket
+        for term in (None, "vt100"):
+            with self.subTest(term=term):
+                self.socket = "%s-%s" % (base, term or "tmux")
+                self.start_from_shell(term)
+                self.wait_screen(lambda s: len(s) > 10 and "free to share" in s[10], "no first report")
+                last = lambda s: s[10][:self.COLS - 1].rstrip()
+                self.tmux("send-keys", "-t", "t", "-l", "abc")
+                if term:
+                    # Keys whose sequences this terminal type doesn't have.
+                    self.tmux("send-keys", "-t", "t", "Home", "End", "PageUp", "Delete")
+                else:
+                    for keys in sequences.values():
+                        self.tmux("send-keys", "-t", "t", "-H", *keys.split())
+                    self.tmux("send-keys", "-t", "t", "F5", "F12", "IC", "M-Up")
+                self.tmux("send-keys", "-t", "t", "-l", "d")
+                self.wait_screen(lambda s: last(s).endswith("shareabcd"), "the keys did something")
+                self.tmux("send-keys", "-t", "t", "C-c")
+                self.assertEqual(self.exit_code(), "EXIT=0")
+                os.remove(self.rc_file)
 
     def test_second_copy_leaves_and_first_stays(self):
         self.start_from_shell()
@@ -228,7 +296,7 @@ class ScreenTest(unittest.TestCase):
         self.start_from_shell()
         self.wait_report()
         self.tmux("resize-window", "-t", "t", "-x", "60", "-y", "24")
-        self.wait_screen(lambda s: len(s) == 24 and s[-1].split() == ["Refresh"],
+        self.wait_screen(lambda s: len(s) == 24 and s[-1].split() == BAR.split(),
                          "soft-key bar not on the new bottom row")
         rows = self.screen()
         self.assertEqual(rows[0].rstrip(), TITLE)
