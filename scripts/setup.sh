@@ -16,12 +16,12 @@ cellora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 cellora_packages() {
     local packages=(cmake ninja-build g++ pkg-config libncurses-dev
-                    binutils-mingw-w64-x86-64)
+                    libgtk-4-dev binutils-mingw-w64-x86-64)
     case "${1:-}" in
         test)
             packages+=(libgtest-dev libgmock-dev python3 tmux
                        g++-mingw-w64-x86-64 wine wine64 xvfb xauth
-                       x11-apps netpbm) ;;
+                       x11-apps netpbm xdotool weston) ;;
         fuzz)
             packages+=(clang libclang-rt-14-dev) ;;
     esac

@@ -7,7 +7,8 @@ Usage: gtk_test.py CELLORA_GTK CELLORA_SIM [unittest arguments, e.g. X11Test]
 What the window shows is read from the text the program writes after each
 frame it draws when CELLORA_DRAWN_TEXT names a file; xdotool clicks, types
 and finds windows on X.  Each test gets its own battery folder, runtime
-folder (so no other copy is ever found) and display server, which it ends.
+folder (so no other copy is ever found) and display server, which it ends;
+the folders are made in $TMPDIR, which the build points into the build tree.
 No session bus is reached (its address is set to a socket that does not
 exist, so GLib starts none) and accessibility is off (GTK_A11Y=none).
 """
@@ -102,8 +103,9 @@ class Display:
         if kind == "x11":
             read, write = os.pipe()
             self.server = subprocess.Popen(
+                # Reached by its abstract socket only: no /tmp/.X11-unix.
                 ["Xvfb", "-displayfd", str(write), "-screen", "0", "640x480x24",
-                 "-nolisten", "tcp", "-noreset"],
+                 "-nolisten", "tcp", "-nolisten", "unix", "-noreset"],
                 pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write)
             with os.fdopen(read) as f:
@@ -155,7 +157,11 @@ class WindowTest:
         env.update(CELLORA_POWER_SUPPLY=self.supplies, XDG_RUNTIME_DIR=runtime,
                    CELLORA_DRAWN_TEXT=self.drawn_path, GTK_A11Y="none",
                    DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(runtime, "no-bus"),
-                   GSETTINGS_BACKEND="memory", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+                   GSETTINGS_BACKEND="memory", LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                   # Whatever the toolkit caches or keeps stays in the test's folder.
+                   HOME=self.root, XDG_CACHE_HOME=os.path.join(self.root, "cache"),
+                   XDG_CONFIG_HOME=os.path.join(self.root, "config"),
+                   XDG_DATA_HOME=os.path.join(self.root, "data"))
         env.update(self.display.env)
         self.env = env
         self.procs = []
