@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "battery/sysfs_power.h"
+#include "coredll/clock.h"
 
 namespace platform {
 
@@ -12,12 +13,7 @@ namespace {
 // no input, so a loop with nothing left to wait for ends instead of hanging.
 class DefaultHost final : public Host {
 public:
-    uint64_t NowMs() override
-    {
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
-    }
+    uint64_t NowMs() override { return MonotonicMs(); }
 
     void Wait(uint64_t deadlineMs) override
     {
