@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "coredll/display.h"
 #include "coredll/input.h"
 #include "coredll/window.h"
 #include "power_status.h"

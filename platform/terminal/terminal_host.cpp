@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "battery/sysfs_power.h"
+#include "coredll/clock.h"
 #include "coredll/input.h"
 #include "coredll/window.h"
 #include "terminal/keys.h"
@@ -126,9 +127,7 @@ bool TerminalHost::OpenScreen()
 
 uint64_t TerminalHost::NowMs()
 {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
+    return MonotonicMs();
 }
 
 void TerminalHost::Wait(uint64_t deadlineMs)
