@@ -92,8 +92,7 @@ void HandsetHost::CarryOut(const Event &event)
         break;
     case EventKind::Show:
         if (Window *front = ForegroundWindow()) {
-            std::string text;
-            ViewTextForLog(FindView(front->handle), text);
+            std::string text = ViewTextForLog(FindView(front->handle));
             std::fwrite(text.data(), 1, text.size(), out_);
             std::fflush(out_);
         }
