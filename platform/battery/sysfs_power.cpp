@@ -439,6 +439,8 @@ void PowerSupplyReader::Read(SYSTEM_POWER_STATUS_EX &status)
         noBattery_ = "found no battery in " + files_->Folder() + " (" + std::strerror(errno) + ")";
     else if (status.BatteryFlag == BATTERY_FLAG_NO_BATTERY)
         noBattery_ = "found no battery in " + files_->Folder();
+    if (!noBattery_.empty())
+        noBattery_ += "; the battery level is unknown (255)";
 }
 
 } // namespace platform

@@ -44,8 +44,8 @@ public:
     void Read(SYSTEM_POWER_STATUS_EX &status);
 
     // After the first Read, if it found no battery: a line saying which
-    // folder it read and that it found none there (with why, when the
-    // folder couldn't be read).  Empty otherwise.
+    // folder it read, that it found none there (with why, when the folder
+    // couldn't be read) and that the level is unknown.  Empty otherwise.
     const std::string &NoBatteryNote() const { return noBattery_; }
 
 private:

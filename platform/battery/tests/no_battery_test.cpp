@@ -16,6 +16,8 @@ using battery_test::Nodes;
 using battery_test::Supply;
 using battery_test::SupplyTree;
 
+constexpr const char *kUnknown = "; the battery level is unknown (255)";
+
 struct Case {
     const char *name;
     Nodes nodes;
@@ -34,7 +36,7 @@ TEST_P(NoBattery, Note)
     EXPECT_EQ(reader.NoBatteryNote(), "");  // nothing read yet
     SYSTEM_POWER_STATUS_EX status;
     reader.Read(status);
-    std::string expected = GetParam().note ? "found no battery in " + folder + GetParam().note : "";
+    std::string expected = GetParam().note ? "found no battery in " + folder + GetParam().note + kUnknown : "";
     EXPECT_EQ(reader.NoBatteryNote(), expected);
 }
 
@@ -67,7 +69,7 @@ TEST(NoBatteryLater, TheFirstReadingSays)
     tree.Add(Supply("power_supply/BAT0", {{"type", "Battery\n"}, {"capacity", "50\n"}}));
     reader.Read(status);
     EXPECT_EQ(status.BatteryLifePercent, 50);
-    EXPECT_EQ(reader.NoBatteryNote(), "found no battery in " + folder);
+    EXPECT_EQ(reader.NoBatteryNote(), "found no battery in " + folder + kUnknown);
 }
 
 } // namespace
