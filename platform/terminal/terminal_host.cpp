@@ -91,6 +91,9 @@ void TerminalHost::Start()
 
 void TerminalHost::Stop()
 {
+    // Said before the screen opened; said again now that it is gone.
+    if (screen_.IsOpen() && !power_.NoBatteryNote().empty())
+        toldLater_.insert(0, "cellora: " + power_.NoBatteryNote() + "\n");
     screen_.Close();
     registry_.Close();
     if (!toldLater_.empty()) {
@@ -253,7 +256,11 @@ void TerminalHost::BringToFront(HWND hwnd)
 
 void TerminalHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 {
+    bool first = !powerRead_;
+    powerRead_ = true;
     power_.Read(status);
+    if (first && !power_.NoBatteryNote().empty())
+        Tell("cellora: " + power_.NoBatteryNote());
 }
 
 void TerminalHost::Idle()

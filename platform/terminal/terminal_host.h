@@ -63,6 +63,7 @@ private:
     Screen screen_;
     ReportLog log_;
     PowerSupplyReader power_{PowerSupplyFolder()};
+    bool powerRead_ = false;
     unsigned long drawnChange_ = 0;
     bool drawn_ = false;
     bool redrawWhole_ = false;
