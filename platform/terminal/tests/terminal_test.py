@@ -301,10 +301,41 @@ class LogTest(unittest.TestCase):
         self.dir = tempfile.TemporaryDirectory(prefix="cellora-log-")
         self.addCleanup(self.dir.cleanup)
 
-    def start(self, name, **kwargs):
+    def start(self, name, args=(), **kwargs):
         root = os.path.join(self.dir.name, name)
         os.mkdir(root)
-        return subprocess.Popen([CELLORA], env=make_world(root), stdin=subprocess.DEVNULL, **kwargs)
+        return subprocess.Popen([CELLORA] + list(args), env=make_world(root), stdin=subprocess.DEVNULL,
+                                **kwargs)
+
+    def test_help_and_version_answer_before_anything_starts(self):
+        root = os.path.join(self.dir.name, "options")
+        os.mkdir(root)
+        env = make_world(root)
+        for args, first in ((["--help"], "usage: cellora [--help | --version]\n"),
+                            (["--version"], "cellora 0.8\n"), (["extra", "--version"], "cellora 0.8\n")):
+            with self.subTest(args=args):
+                run = subprocess.run([CELLORA] + args, env=env, stdin=subprocess.DEVNULL,
+                                     capture_output=True, timeout=WAIT_S)
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(run.stderr, b"")
+                self.assertEqual(run.stdout.decode()[:len(first)], first)
+                if args[-1] == "--version":
+                    self.assertEqual(run.stdout.decode(), first)
+                # No registry: the runtime folder is as it was made.
+                self.assertEqual(os.listdir(os.path.join(root, "run")), [])
+        self.assertIn("Esc", subprocess.run([CELLORA, "--help"], env=env, capture_output=True).stdout.decode())
+
+    def test_other_arguments_go_to_the_program(self):
+        proc = self.start("args", ["--frobnicate", "x"], stdout=subprocess.PIPE)
+        try:
+            out = read_until(proc.stdout, b"\n\n").decode()
+            self.assertEqual(out.split("\n")[0], FIRST_LINE)
+            proc.terminate()
+            self.assertEqual(proc.wait(timeout=WAIT_S), 0)
+        finally:
+            proc.kill()
+            proc.wait()
+            proc.stdout.close()
 
     def test_one_report_then_closes_on_signal(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
