@@ -79,5 +79,5 @@ int main(int argc, char **argv)
     int result = WinMain(platform::ProgramInstance(), nullptr, cmdline.data(), SW_SHOW);
     host.Stop();
     platform::SetHost(nullptr);
-    return result;
+    return host.ExitStatus(result);
 }

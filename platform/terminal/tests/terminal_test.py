@@ -377,7 +377,7 @@ class LogTest(unittest.TestCase):
     def test_reader_that_leaves_ends_the_program(self):
         # cellora | head -n 3: the program notices that head has gone and
         # closes, rather than dying of SIGPIPE at its next report.
-        proc = self.start("head", stdout=subprocess.PIPE)
+        proc = self.start("head", stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             head = subprocess.run(["head", "-n", "3"], stdin=proc.stdout, capture_output=True,
                                   timeout=WAIT_S)
@@ -385,9 +385,25 @@ class LogTest(unittest.TestCase):
             self.assertEqual(head.stdout.decode().split("\n")[0], FIRST_LINE)
             self.assertEqual(len(head.stdout.decode().split("\n")), 4)
             self.assertEqual(proc.wait(timeout=WAIT_S), 0)
+            self.assertEqual(proc.stderr.read(), b"", "a closed pipe is no error")
         finally:
             proc.kill()
             proc.wait()
+            proc.stderr.close()
+
+    def test_failed_write_is_reported_and_ends_with_an_error(self):
+        # A full disk: the program ends as for a closed pipe, but the host
+        # failed at its job, and says so.
+        with open("/dev/full", "wb") as full:
+            proc = self.start("full", stdout=full, stderr=subprocess.PIPE)
+        try:
+            self.assertEqual(proc.wait(timeout=WAIT_S), 1)
+            self.assertEqual(proc.stderr.read().decode(),
+                             "cellora: can't write the report: No space left on device\n")
+        finally:
+            proc.kill()
+            proc.wait()
+            proc.stderr.close()
 
 
 if __name__ == "__main__":
