@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "coredll/input.h"
+#include "coredll/utf.h"
 #include "coredll/window.h"
 
 namespace platform::handset {
@@ -93,6 +94,15 @@ void HandsetHost::CarryOut(const Event &event)
         if (Window *front = ForegroundWindow()) {
             std::string text;
             ViewTextForLog(FindView(front->handle), text);
+            // A message box over it is what the user reads first: its
+            // caption, its text and its button, then an empty line.
+            std::u16string caption, message;
+            if (GetMessageBoxText(GetMessageBox(front->handle), caption, message)) {
+                AppendUtf8(text, caption);
+                text += '\n';
+                AppendUtf8(text, message, Breaks::CrLfAsLf);
+                text += "\n[ OK ]\n\n";
+            }
             std::fwrite(text.data(), 1, text.size(), out_);
             std::fflush(out_);
         }
