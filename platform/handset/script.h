@@ -53,7 +53,7 @@ struct ScriptError {
 };
 
 // The largest number of minutes one wait may run: a century of 365.25-day
-// years, which takes over a minute to run (a year takes under a second).
+// years, which takes about half a minute to run (a year under a second).
 constexpr uint32_t kMaxWaitMinutes = 100u * 525960u;
 
 // Every event of the script, in order; every malformed line in errors.  The
