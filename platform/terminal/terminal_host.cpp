@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -100,6 +101,11 @@ void TerminalHost::Stop()
         fputs(toldLater_.c_str(), stderr);
         toldLater_.clear();
     }
+}
+
+int TerminalHost::ExitStatus(int programStatus) const
+{
+    return log_.Error() ? 1 : programStatus;
 }
 
 void TerminalHost::Tell(const std::string &line)
@@ -288,8 +294,12 @@ void TerminalHost::Present()
     redrawWhole_ = false;
     if (log_.Gone())
         return;
-    if (!log_.Update(FrontWindow()))
-        AskToClose(); // the reader has gone, or the output failed
+    if (!log_.Update(FrontWindow())) {
+        // The reader has gone (quietly), or the output failed.
+        if (int error = log_.Error())
+            fprintf(stderr, "cellora: can't write the report: %s\n", strerror(error));
+        AskToClose();
+    }
 }
 
 void TerminalHost::ScreenSize(int &cols, int &rows)
