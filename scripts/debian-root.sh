@@ -42,12 +42,18 @@ debian_root_unavailable() {
 }
 
 # debian_root_make DIR ARCH PACKAGES...: a minimal bookworm root in DIR for
-# ARCH, with PACKAGES installed, kept as it is when DIR already holds a
-# finished one.  A root left half made by an interrupted run is made anew.
+# ARCH, with PACKAGES installed.  A finished root already in DIR is kept,
+# with whatever PACKAGES it lacks installed; one left half made by an
+# interrupted run is made anew.
 debian_root_make() {
     local dir=$1 arch=$2
     shift 2
-    [ -f "$dir/.cellora-root-done" ] && return 0
+    if [ -f "$dir/.cellora-root-done" ]; then
+        [ "$(cat "$dir/.cellora-root-done")" = "$*" ] && return 0
+        debian_root_install "$dir" "$@" || return 1
+        echo "$*" >"$dir/.cellora-root-done"
+        return 0
+    fi
     rm -rf "$dir"
     mkdir -p "$(dirname "$dir")"
     local mirror
@@ -61,17 +67,22 @@ debian_root_make() {
     # Nothing in a throw-away root needs the manual pages' index kept up to
     # date at every install, which costs minutes under an emulator.
     debian_root_run "$dir" sh -c 'echo "man-db man-db/auto-update boolean false" | debconf-set-selections'
-    if [ $# -gt 0 ]; then
-        debian_root_run "$dir" apt-get update -qq
-        debian_root_run "$dir" env DEBIAN_FRONTEND=noninteractive \
-            apt-get install -y -qq --no-install-recommends "$@" >>"$dir.log" 2>&1 || {
-            echo "installing into the root failed; its log: $dir.log" >&2
-            tail -n 20 "$dir.log" >&2
-            return 1
-        }
-    fi
+    debian_root_install "$dir" "$@" || return 1
+    echo "$*" >"$dir/.cellora-root-done"
+}
+
+debian_root_install() {
+    local dir=$1
+    shift
+    [ $# -gt 0 ] || return 0
+    debian_root_run "$dir" apt-get update -qq >>"$dir.log" 2>&1
+    debian_root_run "$dir" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends "$@" >>"$dir.log" 2>&1 || {
+        echo "installing into the root failed; its log: $dir.log" >&2
+        tail -n 20 "$dir.log" >&2
+        return 1
+    }
     debian_root_run "$dir" apt-get clean
-    touch "$dir/.cellora-root-done"
 }
 
 # debian_root_run DIR COMMAND...: runs COMMAND as root inside the root, with

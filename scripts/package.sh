@@ -19,7 +19,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/
     -DCMAKE_C_FLAGS="$(flags CFLAGS) $cppflags" \
     -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $cppflags" \
     -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${CELLORA_JOBS:-$(nproc)}"
 rm -rf "$build/package"
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/package/cellora_*.deb)
