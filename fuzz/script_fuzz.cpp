@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "coredll/keypad.h"
 #include "coredll/utf.h"
 #include "handset/script.h"
 
@@ -26,16 +27,8 @@ void Check(bool ok)
 
 const char *KeyName(UINT vk)
 {
-    switch (vk) {
-    case VK_F1: return "left";
-    case VK_F2: return "right";
-    case VK_UP: return "up";
-    case VK_DOWN: return "down";
-    case VK_RETURN: return "enter";
-    case VK_BACK: return "back";
-    case VK_ESCAPE: return "escape";
-    }
-    return nullptr;
+    const platform::HostKey *k = platform::HostKeyOf(vk);
+    return k ? k->script : nullptr;
 }
 
 // One line for the event, ended by CR LF so that a text ending in CR keeps

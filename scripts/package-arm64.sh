@@ -7,19 +7,20 @@
 # handset's worked example, the window program on Xvfb, the manual pages,
 # the launcher entry and metadata, and its removal.
 #   scripts/package-arm64.sh [WORK_DIR]     (default build-arm64)
-# WORK_DIR keeps the root and the build for the next run.  Prints the
-# package's path last.
+# WORK_DIR keeps the root and the build for the next run; run it as root,
+# which owns the root it makes (sudo rm -rf WORK_DIR removes it).  Prints
+# the package's path last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
-cellora_install arm64
+work=$(mkdir -p "${1:-build-arm64}" && cd "${1:-build-arm64}" && pwd)
+cellora_install arm64 "$work"
 . scripts/debian-root.sh
 why=$(debian_root_unavailable)
 if [ -n "$why" ]; then
     echo "package-arm64: $why" >&2
     exit 1
 fi
-work=$(mkdir -p "${1:-build-arm64}" && cd "${1:-build-arm64}" && pwd)
 source_dir=$(pwd)
 
 # The kernel runs arm64 programs through qemu once binfmt_misc is mounted
@@ -38,8 +39,13 @@ debian_root_make "$work/root" arm64 $(cellora_packages package) xvfb xauth x11-u
 echo "arm64 root ready in $((SECONDS - start)) s" >&2
 
 t=$SECONDS
-mkdir -p "$work/build"
-CELLORA_ROOT_BINDS="$source_dir:/src/cellora $work/build:/build" \
+# The sources as root's own copy: package.sh builds as the owner of the
+# tree it is in, who has no account in the root.
+rm -rf "$work/src"
+mkdir -p "$work/src" "$work/build"
+tar -C "$source_dir" --exclude=./.git --exclude=./build --exclude='./build-*' \
+    --owner=0 --group=0 -cf - . | tar -C "$work/src" -xf -
+CELLORA_ROOT_BINDS="$work/src:/src/cellora $work/build:/build" \
     debian_root_run "$work/root" /src/cellora/scripts/package.sh /build >&2
 deb=$(ls "$work"/build/package/cellora_*_arm64.deb)
 echo "built and checked by lintian in $((SECONDS - t)) s: $(basename "$deb"), $(stat -c %s "$deb") bytes" >&2

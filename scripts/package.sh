@@ -7,8 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
-cellora_install package
 build=${1:-build-package}
+cellora_install package "$build"
+cellora_as_owner scripts/package.sh "$@"
+cellora_check_build "$build"
 
 # Debian's flags for a package build, with every hardening feature; the
 # preprocessor's (_FORTIFY_SOURCE) go with the compilers', as debhelper does.

@@ -5,8 +5,10 @@
 #include "aygshell/aygshell.h"
 #include "commctrl/commctrl.h"
 #include "coredll/faults.h"
+#include "coredll/host.h"
 #include "coredll/input.h"
 #include "coredll/internal.h"
+#include "coredll/keypad.h"
 
 namespace platform {
 
@@ -77,6 +79,21 @@ bool GetSoftKeyLabels(HWND topLevel, std::u16string &left, std::u16string &right
     return false;
 }
 
+bool SoftKeyBar(HWND topLevel, ShownKey &left, ShownKey &right)
+{
+    left = right = ShownKey{};
+    if (GetMessageBox(topLevel)) {
+        left = ShownSoftKey(VK_F1, u"OK");
+        return true;
+    }
+    std::u16string leftLabel, rightLabel;
+    if (!GetSoftKeyLabels(topLevel, leftLabel, rightLabel))
+        return false;
+    left = ShownSoftKey(VK_F1, leftLabel);
+    right = ShownSoftKey(VK_F2, rightLabel);
+    return true;
+}
+
 } // namespace platform
 
 using namespace platform;
@@ -110,8 +127,8 @@ extern "C" BOOL SHCreateMenuBar(SHMENUBARINFO *pmbi)
     RegisterSystemClass(kBarClass, BarProc);
     RECT client;
     GetClientRect(pmbi->hwndParent, &client);
-    HWND hwndBar = CreateWindowExW(0, kBarClass, u"", WS_CHILD | WS_VISIBLE, 0, client.bottom,
-                                   client.right, 1, pmbi->hwndParent, nullptr, pmbi->hInstRes, nullptr);
+    HWND hwndBar = CreateWindowExW(0, kBarClass, u"", WS_CHILD | WS_VISIBLE, 0, client.bottom, client.right,
+                                   CurrentHost().LineHeight(), pmbi->hwndParent, nullptr, pmbi->hInstRes, nullptr);
     if (!hwndBar)
         return FALSE;
     BarState *bar = StateOf(hwndBar);

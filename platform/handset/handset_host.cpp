@@ -6,6 +6,7 @@
 
 #include "coredll/input.h"
 #include "coredll/window.h"
+#include "power_status.h"
 
 namespace platform::handset {
 
@@ -91,8 +92,7 @@ void HandsetHost::CarryOut(const Event &event)
         break;
     case EventKind::Show:
         if (Window *front = ForegroundWindow()) {
-            std::string text;
-            ViewTextForLog(FindView(front->handle), text);
+            std::string text = ViewTextForLog(FindView(front->handle));
             std::fwrite(text.data(), 1, text.size(), out_);
             std::fflush(out_);
         }
@@ -104,16 +104,7 @@ void HandsetHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 {
     // The script sets the charger and the percentage; the device can tell
     // nothing else.
-    status = SYSTEM_POWER_STATUS_EX{};
-    status.ACLineStatus = acLine_;
-    status.BatteryFlag = BATTERY_FLAG_UNKNOWN;
-    status.BatteryLifePercent = percent_;
-    status.BatteryLifeTime = BATTERY_LIFE_UNKNOWN;
-    status.BatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
-    status.BackupBatteryFlag = BATTERY_FLAG_UNKNOWN;
-    status.BackupBatteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN;
-    status.BackupBatteryLifeTime = BATTERY_LIFE_UNKNOWN;
-    status.BackupBatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
+    status = PowerStatus(acLine_, percent_);
 }
 
 void HandsetHost::ScreenSize(int &cols, int &rows)

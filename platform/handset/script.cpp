@@ -1,8 +1,8 @@
 #include "handset/script.h"
 
-#include <array>
 #include <charconv>
 
+#include "coredll/keypad.h"
 #include "coredll/utf.h"
 
 namespace platform::handset {
@@ -53,23 +53,6 @@ bool ParseNumber(std::string_view word, uint32_t max, uint32_t &value)
     value = uint32_t(v);
     return true;
 }
-
-struct KeyName {
-    std::string_view name;
-    UINT vk;
-};
-
-constexpr std::array<KeyName, 7> kKeys{{
-    {"left", VK_F1},
-    {"right", VK_F2},
-    {"up", VK_UP},
-    {"down", VK_DOWN},
-    {"enter", VK_RETURN},
-    {"back", VK_BACK},
-    {"escape", VK_ESCAPE},
-}};
-
-constexpr std::string_view kKeyList = "left, right, up, down, enter, back or escape";
 
 class LineParser {
 public:
@@ -148,13 +131,11 @@ private:
     {
         if (!Arity({"KEY"}))
             return;
-        for (const KeyName &k : kKeys) {
-            if (args_[0] == k.name) {
-                Add(EventKind::Key).vk = k.vk;
-                return;
-            }
+        if (const HostKey *k = ScriptKeyNamed(args_[0])) {
+            Add(EventKind::Key).vk = k->vk;
+            return;
         }
-        Fail("key: unknown key '" + std::string(args_[0]) + "' (" + std::string(kKeyList) + ")");
+        Fail("key: unknown key '" + std::string(args_[0]) + "' (" + ScriptKeyList() + ")");
     }
 
     // The text is everything after the one blank that follows the word, as

@@ -8,8 +8,10 @@
 //                      moment it ends, the tick due then included
 //   wait MINUTES       the clock runs that many minutes (0..2147483647), the
 //                      program getting each timer tick as it falls due
-//   key KEY            a key press: left and right are the soft keys; up,
-//                      down, enter, back (VK_BACK) and escape (VK_ESCAPE)
+//   key KEY            a key press, named as in the keypad's table: left and
+//                      right are the soft keys, back the Back key (Esc on a
+//                      terminal); up, down, enter, backspace, delete, home,
+//                      end
 //   type TEXT          the rest of the line after one space, typed as is
 //                      (UTF-8; a # in it is typed, not a comment)
 //   activate           the user switches to another program and back

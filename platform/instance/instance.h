@@ -53,12 +53,25 @@
 #include <memory>
 #include <string>
 
+#include <sys/types.h>
+
 #include "coredll/coredll.h"
 
 namespace platform {
 
 // True for a handle that Find handed out (with or without bit 0 set).
 bool IsForeignHandle(HWND hwnd);
+
+// The copy that a Raise brought to the front.
+struct RaisedCopy {
+    pid_t pid = 0;
+    std::string where;  // where it shows its windows, as it said; may be empty
+};
+
+// Called for a RAISE of one of our published windows: true when it was
+// raised, with where it is shown (a phrase for the asker's user, such as
+// "on the terminal /dev/pts/3") in where.
+using RaiseHandler = std::function<bool(HWND local, std::string &where)>;
 
 class InstanceRegistry {
 public:
@@ -77,14 +90,15 @@ public:
     const std::string &Directory() const;
 
     // A top-level window of another process of this user whose class and
-    // title both match, ignoring case (a null title matches any, a null
-    // class any class), or nullptr.  When no process answers for the class,
+    // title both match, ignoring case (a null title matches any), or
+    // nullptr; with no class, nullptr.  When no process answers for the class,
     // this process becomes the one that does.  May wait up to about two
     // seconds for a copy that is still starting.
     HWND Find(LPCWSTR className, LPCWSTR title);
     // Brings a window found by Find to the front of its process; false when
     // that process is gone or refused.  Waits at most about two seconds.
-    bool Raise(HWND foreign);
+    // raised, if given, learns which process it was and where it shows.
+    bool Raise(HWND foreign, RaisedCopy *raised = nullptr);
 
     // Our top-level window, findable by other processes until withdrawn.
     // Publishing a handle again replaces its class and title.
@@ -95,9 +109,9 @@ public:
     // call Serve when it is readable.  -1 before Open.
     int Fd() const;
     // Answers waiting peers without blocking.  onRaise is called for a RAISE
-    // of one of our published windows; its result goes back to the asker.
+    // of one of our published windows; its answer goes back to the asker.
     // Returns how many connections it handled.
-    int Serve(const std::function<bool(HWND local)> &onRaise);
+    int Serve(const RaiseHandler &onRaise);
 
 private:
     struct State;

@@ -33,7 +33,6 @@ constexpr int kServeBudget = 16;        // connections handled per Serve
 constexpr size_t kMaxParked = 16;       // incomplete connections kept at once
 constexpr size_t kMaxRemotes = 64;      // foreign handles remembered
 constexpr int kBacklog = 32;
-constexpr size_t kMaxScanned = 64;      // sockets asked by a search without class
 
 constexpr int kTagShift = sizeof(uintptr_t) * CHAR_BIT - 16;
 constexpr uintptr_t kTag = 0xCE11;
@@ -227,7 +226,8 @@ struct InstanceRegistry::State {
         std::string out = wire::Encode(request);
         size_t sent = 0;
         std::string in;
-        while (in.size() < wire::kReplySize) {
+        wire::Parsed parsed = wire::Parsed::NeedMore;
+        while (parsed == wire::Parsed::NeedMore) {
             pollfd p{fd, static_cast<short>(sent < out.size() ? POLLOUT : POLLIN), 0};
             int ready = poll(&p, 1, RemainingMs(deadline));
             if (ready < 0 && errno == EINTR)
@@ -242,15 +242,17 @@ struct InstanceRegistry::State {
                     sent += static_cast<size_t>(n);
                 continue;
             }
-            char buffer[wire::kReplySize];
-            ssize_t n = recv(fd, buffer, wire::kReplySize - in.size(), 0);
+            char buffer[wire::kReplySize + wire::kMaxWhere];
+            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
                 break;
-            if (n > 0)
+            if (n > 0) {
                 in.append(buffer, static_cast<size_t>(n));
+                parsed = wire::Decode(in, reply);
+            }
         }
         close(fd);
-        if (!wire::Decode(in, reply))
+        if (parsed != wire::Parsed::Complete)
             return Asked::Failed;
         if (answerer)
             *answerer = pid;
@@ -266,39 +268,8 @@ struct InstanceRegistry::State {
         return reinterpret_cast<HWND>(token);
     }
 
-    HWND FindAnyClass(const wire::Request &request)
-    {
-        int fd = dup(dirFd);
-        DIR *folder = fd >= 0 ? fdopendir(fd) : nullptr;
-        if (!folder) {
-            if (fd >= 0)
-                close(fd);
-            return nullptr;
-        }
-        rewinddir(folder);
-        std::vector<std::string> keys;
-        while (dirent *entry = readdir(folder)) {
-            std::string_view name = entry->d_name;
-            if (name.size() == 2 + 16 + 5 && name.starts_with("w-") && name.ends_with(".sock")) {
-                std::string key(name.substr(2, 16));
-                if (!owned.count(key) && keys.size() < kMaxScanned)
-                    keys.push_back(key);
-            }
-        }
-        closedir(folder);
-        uint64_t deadline = NowMs() + kPatienceMs;
-        for (const std::string &key : keys) {
-            wire::Reply reply;
-            pid_t pid = 0;
-            if (Ask(key, request, deadline, 0, &pid, reply) == Asked::Answered &&
-                reply.status == wire::Status::Found)
-                return Remember(key, reply.handle, pid);
-        }
-        return nullptr;
-    }
-
     // One step for a peer; true once it is done with (answered or dropped).
-    bool Progress(Conn &c, const std::function<bool(HWND)> &onRaise)
+    bool Progress(Conn &c, const RaiseHandler &onRaise)
     {
         for (;;) {
             char buffer[wire::kMaxRequest + 1];
@@ -325,7 +296,7 @@ struct InstanceRegistry::State {
     }
 
     wire::Reply Answer(const wire::Request &request, const std::string &key,
-                       const std::function<bool(HWND)> &onRaise)
+                       const RaiseHandler &onRaise)
     {
         wire::Reply reply;
         if (request.op == wire::Op::Raise) {
@@ -333,8 +304,11 @@ struct InstanceRegistry::State {
             for (const Published &p : published) {
                 if (p.key == key && reinterpret_cast<uintptr_t>(p.local) == request.handle) {
                     HWND local = p.local; // the handler may change the list
-                    if (onRaise && onRaise(local))
+                    std::string where;
+                    if (onRaise && onRaise(local, where)) {
                         reply.status = wire::Status::Raised;
+                        reply.where = std::move(where);
+                    }
                     break;
                 }
             }
@@ -423,7 +397,7 @@ HWND InstanceRegistry::Find(LPCWSTR className, LPCWSTR title)
     if (request.className.size() > wire::kMaxText || request.title.size() > wire::kMaxText)
         return nullptr;
     if (!className)
-        return s_->FindAnyClass(request);
+        return nullptr; // another process's windows are found by their class
 
     std::string key = ClassKey(FoldCase(request.className));
     uint64_t deadline = NowMs() + kPatienceMs;
@@ -447,7 +421,7 @@ HWND InstanceRegistry::Find(LPCWSTR className, LPCWSTR title)
     }
 }
 
-bool InstanceRegistry::Raise(HWND foreign)
+bool InstanceRegistry::Raise(HWND foreign, RaisedCopy *raised)
 {
     uintptr_t token = reinterpret_cast<uintptr_t>(foreign) & ~uintptr_t(1);
     if (!s_->opened || !IsForeignHandle(reinterpret_cast<HWND>(token)))
@@ -459,9 +433,15 @@ bool InstanceRegistry::Raise(HWND foreign)
         request.op = wire::Op::Raise;
         request.handle = remote.handle;
         wire::Reply reply;
-        return s_->Ask(remote.key, request, NowMs() + kPatienceMs, remote.pid, nullptr, reply) ==
-                   State::Asked::Answered &&
-               reply.status == wire::Status::Raised;
+        if (s_->Ask(remote.key, request, NowMs() + kPatienceMs, remote.pid, nullptr, reply) !=
+                State::Asked::Answered ||
+            reply.status != wire::Status::Raised)
+            return false;
+        if (raised) {
+            raised->pid = remote.pid;
+            raised->where = std::move(reply.where);
+        }
+        return true;
     }
     return false;
 }
@@ -507,7 +487,7 @@ void InstanceRegistry::Withdraw(HWND local)
     }
 }
 
-int InstanceRegistry::Serve(const std::function<bool(HWND)> &onRaise)
+int InstanceRegistry::Serve(const RaiseHandler &onRaise)
 {
     if (!s_->opened)
         return 0;

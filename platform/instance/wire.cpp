@@ -57,9 +57,12 @@ std::string Encode(const Reply &reply)
 {
     std::string out;
     Put<uint32_t>(out, kMagic);
+    std::string_view where = std::string_view(reply.where).substr(0, kMaxWhere);
     Put<uint8_t>(out, static_cast<uint8_t>(reply.status));
-    out.append(3, '\0');
+    Put<uint8_t>(out, 0);
+    Put<uint16_t>(out, static_cast<uint16_t>(where.size()));
     Put<uint64_t>(out, reply.handle);
+    out.append(where);
     return out;
 }
 
@@ -101,16 +104,23 @@ Parsed Decode(std::string_view bytes, Request &request)
     return Parsed::Complete;
 }
 
-bool Decode(std::string_view bytes, Reply &reply)
+Parsed Decode(std::string_view bytes, Reply &reply)
 {
-    if (bytes.size() != kReplySize || Get<uint32_t>(bytes, 0) != kMagic)
-        return false;
-    uint8_t status = Get<uint8_t>(bytes, 4);
-    if (status > static_cast<uint8_t>(Status::Refused))
-        return false;
-    reply.status = static_cast<Status>(status);
+    if (bytes.size() >= 4 && Get<uint32_t>(bytes, 0) != kMagic)
+        return Parsed::Bad;
+    if (bytes.size() >= 5 && Get<uint8_t>(bytes, 4) > static_cast<uint8_t>(Status::Refused))
+        return Parsed::Bad;
+    if (bytes.size() < kReplySize)
+        return Parsed::NeedMore;
+    size_t whereBytes = Get<uint16_t>(bytes, 6);
+    if (whereBytes > kMaxWhere || bytes.size() > kReplySize + whereBytes)
+        return Parsed::Bad;
+    if (bytes.size() < kReplySize + whereBytes)
+        return Parsed::NeedMore;
+    reply.status = static_cast<Status>(Get<uint8_t>(bytes, 4));
     reply.handle = Get<uint64_t>(bytes, 8);
-    return true;
+    reply.where.assign(bytes.substr(kReplySize, whereBytes));
+    return Parsed::Complete;
 }
 
 } // namespace platform::wire

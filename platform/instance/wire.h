@@ -5,7 +5,12 @@
 //
 //   request  magic u32 | op u8 | flags u8 | class length u16 |
 //            title length u16 | zero u16 | handle u64 | class | title
-//   reply    magic u32 | status u8 | zero u8 u8 u8 | handle u64
+//   reply    magic u32 | status u8 | zero u8 | where length u16 | handle u64 |
+//            where
+//
+// where (Raised only) tells the asker's user where the raised window is
+// shown: bytes as the answerer would print them, at most kMaxWhere.  A
+// reply of an older copy has zero there, which reads as nothing said.
 #ifndef CELLORA_INSTANCE_WIRE_H
 #define CELLORA_INSTANCE_WIRE_H
 
@@ -20,7 +25,8 @@ inline constexpr uint32_t kMagic = 0x31524c43;  // "CLR1"
 inline constexpr size_t kMaxText = 256;          // UTF-16 units, class or title
 inline constexpr size_t kHeaderSize = 20;
 inline constexpr size_t kMaxRequest = kHeaderSize + 2 * 2 * kMaxText;
-inline constexpr size_t kReplySize = 16;
+inline constexpr size_t kReplySize = 16;  // without where
+inline constexpr size_t kMaxWhere = 512;
 
 enum class Op : uint8_t { Find = 1, Raise = 2 };
 enum class Status : uint8_t { None = 0, Found = 1, Pending = 2, Raised = 3, Refused = 4 };
@@ -40,17 +46,21 @@ struct Request {
 struct Reply {
     Status status = Status::None;
     uint64_t handle = 0;   // Found: the answerer's own handle value
+    std::string where;     // Raised: where the window is shown (may be empty)
 };
 
 // Empty when a text is longer than kMaxText.
 std::string Encode(const Request &request);
+// where is cut to kMaxWhere bytes.
 std::string Encode(const Reply &reply);
 
 enum class Parsed { Complete, NeedMore, Bad };
 // Bad for a wrong magic, op, flags or padding, a length over kMaxText, or
 // more bytes than the request announces.
 Parsed Decode(std::string_view bytes, Request &request);
-bool Decode(std::string_view bytes, Reply &reply);
+// Bad for a wrong magic or status, a where over kMaxWhere, or more bytes
+// than the reply announces.
+Parsed Decode(std::string_view bytes, Reply &reply);
 
 } // namespace platform::wire
 

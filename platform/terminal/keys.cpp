@@ -8,35 +8,43 @@
 #include <string>
 
 #include "coredll/input.h"
+#include "coredll/keypad.h"
 #include "coredll/utf.h"
 
 namespace platform::terminal {
 
 namespace {
 
-struct KeyName {
+// What ncurses reads from the terminal, as the keypad table names it.
+struct CursesKey {
     int code;
-    UINT vk;
+    const char *name;
 };
 
 // Keys that ncurses decodes from the terminal's escape sequences.
-const KeyName kFunctionKeys[] = {
-    {KEY_F(1), VK_F1},        {KEY_F(2), VK_F2},       {KEY_ENTER, VK_RETURN},
-    {KEY_BACKSPACE, VK_BACK}, {KEY_LEFT, VK_LEFT},     {KEY_RIGHT, VK_RIGHT},
-    {KEY_UP, VK_UP},          {KEY_DOWN, VK_DOWN},     {KEY_HOME, VK_HOME},
-    {KEY_END, VK_END},        {KEY_DC, VK_DELETE},
+const CursesKey kFunctionKeys[] = {
+    {KEY_F(1), "F1"},          {KEY_F(2), "F2"},     {KEY_ENTER, "Enter"},   {KEY_BACKSPACE, "Backspace"},
+    {KEY_DC, "Delete"},        {KEY_UP, "Up"},       {KEY_DOWN, "Down"},     {KEY_LEFT, "Left"},
+    {KEY_RIGHT, "Right"},      {KEY_HOME, "Home"},   {KEY_END, "End"},       {KEY_PPAGE, "PageUp"},
+    {KEY_NPAGE, "PageDown"},
 };
 
 // Characters that are keys rather than text.
-const KeyName kControlKeys[] = {
-    {'\r', VK_RETURN}, {'\n', VK_RETURN}, {0x7F, VK_BACK}, {0x08, VK_BACK}, {0x1B, VK_ESCAPE},
+const CursesKey kControlKeys[] = {
+    {'\r', "Enter"}, {'\n', "Enter"}, {0x7F, "Backspace"}, {0x08, "Backspace"}, {0x1B, "Esc"},
 };
 
-UINT Lookup(const KeyName *table, size_t count, int code)
+// The virtual key, or 0 for one the keypad doesn't have.
+template <size_t N> UINT Lookup(const CursesKey (&table)[N], int code, bool &found)
 {
-    for (size_t i = 0; i < count; ++i)
-        if (table[i].code == code)
-            return table[i].vk;
+    for (const CursesKey &k : table) {
+        if (k.code == code) {
+            found = true;
+            const HostKey *key = HostKeyNamed(k.name);
+            return key ? key->vk : 0;
+        }
+    }
+    found = false;
     return 0;
 }
 
@@ -45,9 +53,65 @@ bool IsText(wint_t c)
     return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
 }
 
+// The next input, waiting up to the escape delay for it: the rest of a
+// sequence the terminal sent at once may still be on its way.
+int NextWithin(wint_t &c)
+{
+    wtimeout(stdscr, get_escdelay());
+    int kind = get_wch(&c);
+    nodelay(stdscr, TRUE);
+    return kind;
+}
+
+void PutBack(int kind, wint_t c)
+{
+    if (kind == KEY_CODE_YES)
+        ungetch(int(c));
+    else if (kind != ERR)
+        unget_wch(wchar_t(c));
+}
+
+// Reads the rest of an escape sequence that ncurses did not know, given the
+// character after its ESC, and drops it: a control sequence (ESC [) or SS3
+// (ESC O) up to its final byte, a string (OSC, DCS and the like) up to BEL
+// or ESC \, anything else (Alt and a key) as it is.  A key that interrupts
+// it is put back.
+void SkipSequence(wint_t first)
+{
+    constexpr int kLongest = 256;
+    wint_t c;
+    if (first == '[' || first == 'O') {
+        for (int i = 0; i < kLongest; ++i) {
+            int kind = NextWithin(c);
+            if (kind != OK) {
+                PutBack(kind, c);
+                return;
+            }
+            if (c >= 0x40 && c <= 0x7E)
+                return; // the final byte
+            if (c < 0x20 || c > 0x3F) {
+                PutBack(kind, c); // not part of a sequence after all
+                return;
+            }
+        }
+    } else if (first == ']' || first == 'P' || first == '_' || first == '^' || first == 'X') {
+        bool escape = false;
+        for (int i = 0; i < kLongest; ++i) {
+            int kind = NextWithin(c);
+            if (kind != OK) {
+                PutBack(kind, c);
+                return;
+            }
+            if (c == 0x07 || (escape && c == '\\'))
+                return;
+            escape = c == 0x1B;
+        }
+    }
+}
+
 } // namespace
 
-void ReadKeys()
+void ReadKeys(const Screen &screen)
 {
     // Consecutive characters go to the core as one piece of typed text.
     std::u16string typed;
@@ -56,17 +120,37 @@ void ReadKeys()
             TypeText(typed);
             typed.clear();
         }
-        PressKey(vk);
+        if (vk)
+            PressKey(vk);
     };
     wint_t c;
     for (;;) {
         int kind = get_wch(&c);
         if (kind == ERR)
             break;
+        bool found = false;
         if (kind == KEY_CODE_YES) {
-            if (UINT vk = Lookup(kFunctionKeys, sizeof kFunctionKeys / sizeof *kFunctionKeys, int(c)))
-                press(vk);
-        } else if (UINT vk = Lookup(kControlKeys, sizeof kControlKeys / sizeof *kControlKeys, int(c))) {
+            MEVENT event;
+            if (c == KEY_MOUSE) {
+                if (getmouse(&event) == OK && (event.bstate & BUTTON1_PRESSED))
+                    press(screen.SoftKeyAt(event.y, event.x));
+                continue;
+            }
+            // A key the keypad doesn't have is dropped.
+            press(Lookup(kFunctionKeys, int(c), found));
+        } else if (c == 0x1B) {
+            // ncurses has waited for the rest of any sequence it knows: what
+            // is already there is the rest of one it doesn't.
+            wint_t next;
+            int nextKind = get_wch(&next);
+            if (nextKind == ERR || (nextKind == OK && next == 0x1B)) {
+                PutBack(nextKind, next);
+                press(Lookup(kControlKeys, 0x1B, found)); // Esc alone
+            } else if (nextKind == OK) {
+                SkipSequence(next);
+            }
+            // else Alt and a key that ncurses decoded: dropped with it.
+        } else if (UINT vk = Lookup(kControlKeys, int(c), found); found) {
             press(vk);
         } else if (IsText(c)) {
             AppendUtf16(typed, char32_t(c));

@@ -3,13 +3,15 @@
 #ifndef CELLORA_TERMINAL_KEYS_H
 #define CELLORA_TERMINAL_KEYS_H
 
+#include "terminal/screen.h"
+
 namespace platform::terminal {
 
 // Reads every key waiting on the open screen without blocking and hands each
-// to the core, in order: F1 and F2 as the soft keys, Enter, Backspace, Esc
-// (the handset's Back), the arrows, Home, End and Delete as keys, everything
-// printable as typed text.
-void ReadKeys();
+// to the core, in order: the keys of the keypad's table (F1 and F2 the soft
+// keys, Esc the handset's Back) as keys, a click on a soft key of the screen
+// as its key, everything printable as typed text.  Other keys are dropped.
+void ReadKeys(const Screen &screen);
 
 } // namespace platform::terminal
 

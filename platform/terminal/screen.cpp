@@ -5,8 +5,10 @@
 #endif
 #include <curses.h>
 
-#include <locale.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <errno.h>
+#include <unistd.h>
 #include <wchar.h>
 
 #include <algorithm>
@@ -16,18 +18,28 @@
 
 #include "coredll/edit.h"
 #include "coredll/input.h"
+#include "coredll/keypad.h"
+#include "coredll/utf.h"
 #include "coredll/window.h"
 
 namespace platform::terminal {
 
 namespace {
 
-bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 bool IsControl(char32_t c)
 {
     return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0);
+}
+
+// What is drawn for a character: itself, or a stand-in of one cell for one
+// the terminal can't show.
+char32_t Shown(char32_t c)
+{
+    if (IsControl(c))
+        return wcwidth(L'\u00B7') == 1 ? U'\u00B7' : U'.';
+    if (IsSurrogate(c) || wcwidth(wchar_t(c)) < 0)
+        return wcwidth(L'\uFFFD') == 1 ? U'\uFFFD' : U'?';
+    return c;
 }
 
 // The cells that may be drawn on: rows [top, bottom), columns [left, right).
@@ -39,108 +51,66 @@ struct Clip {
     }
 };
 
-void PutGlyph(int y, int x, char32_t c, attr_t attr)
+// One cell's (or one wide character's two cells') worth: a character and
+// those that combine with it, NUL-ended.
+void PutGlyph(int y, int x, const wchar_t *glyph, attr_t attr)
 {
-    wchar_t text[2] = {wchar_t(c), 0};
     cchar_t cell;
-    setcchar(&cell, text, attr, 0, nullptr);
+    setcchar(&cell, glyph, attr, 0, nullptr);
     mvadd_wch(y, x, &cell);
 }
 
-// What stands for a character that can't take its cells as laid out: the
-// layout gives every UTF-16 unit one cell, and the display keeps to it.
-char32_t Substitute(char32_t c)
+void PutBlank(int y, int x, attr_t attr)
 {
-    if (IsControl(c))
-        return wcwidth(L'\u00B7') == 1 ? U'\u00B7' : U'.';
-    return wcwidth(L'\uFFFD') == 1 ? U'\uFFFD' : U'?';
+    PutGlyph(y, x, L" ", attr);
 }
 
-// Draws text from (y, x), one cell for each UTF-16 unit; a surrogate pair
-// takes its two cells together.  Cells outside clip are left alone.
+// Draws text from (y, x), each character in the cells CellsOf gives it, the
+// characters that combine with one in its cells.  Cells outside clip are
+// left alone; of a wide character cut by the clip, the half that shows is
+// blank.
 void DrawRun(int y, int x, std::u16string_view text, const Clip &clip, attr_t attr)
 {
-    for (size_t i = 0; i < text.size(); ++i, ++x) {
-        char32_t c = text[i];
-        int cells = 1;
-        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            cells = 2;
+    size_t i = 0;
+    while (i < text.size()) {
+        char32_t c = NextCodePoint(text, i);
+        int cells = CellsOf(c);
+        if (cells == 0)
+            continue; // combines with nothing drawn
+        wchar_t glyph[CCHARW_MAX + 1] = {wchar_t(Shown(c))};
+        for (int n = 1; i < text.size();) {
+            size_t next = i;
+            char32_t mark = NextCodePoint(text, next);
+            if (CellsOf(mark) != 0)
+                break;
+            if (n < CCHARW_MAX)
+                glyph[n++] = wchar_t(mark);
+            i = next;
         }
         if (clip.Holds(y, x, cells)) {
-            int width = IsControl(c) || IsHighSurrogate(c) || IsLowSurrogate(c) ? -1 : wcwidth(wchar_t(c));
-            if (width == cells) {
-                PutGlyph(y, x, c, attr);
-            } else if (width == 1) {
-                PutGlyph(y, x, c, attr);
-                PutGlyph(y, x + 1, U' ', attr);
-            } else {
-                for (int k = 0; k < cells; ++k)
-                    PutGlyph(y, x + k, Substitute(c), attr);
-            }
-        } else if (cells == 2) {
-            // Half a pair on screen: blank the half that shows.
-            for (int k = 0; k < 2; ++k)
+            PutGlyph(y, x, glyph, attr);
+        } else {
+            for (int k = 0; k < cells; ++k)
                 if (clip.Holds(y, x + k, 1))
-                    PutGlyph(y, x + k, U' ', attr);
+                    PutBlank(y, x + k, attr);
         }
-        if (cells == 2) {
-            ++i;
-            ++x;
-        }
+        x += cells;
     }
 }
 
 void FillRow(int y, int left, int right, attr_t attr)
 {
     for (int x = left; x < right; ++x)
-        PutGlyph(y, x, U' ', attr);
+        PutBlank(y, x, attr);
 }
 
-// Word-wrapped lines of at most width units; line breaks in the text (CR LF,
-// a lone CR or LF) always break.
-std::vector<std::u16string> Wrap(const std::u16string &text, size_t width)
+// The message box's text in lines of at most width cells: every line break
+// (CR LF, a lone CR or LF) breaks, long lines wrap as the edit control's do.
+std::vector<std::u16string_view> Wrap(std::u16string_view text, int width)
 {
-    std::vector<std::u16string> lines;
-    std::u16string para;
-    auto wrapPara = [&](const std::u16string &p) {
-        std::u16string line;
-        size_t i = 0;
-        while (i < p.size()) {
-            size_t end = p.find(u' ', i);
-            if (end == std::u16string::npos)
-                end = p.size();
-            std::u16string word = p.substr(i, end - i);
-            i = end + 1;
-            while (word.size() > width) {
-                if (!line.empty()) {
-                    lines.push_back(line);
-                    line.clear();
-                }
-                lines.push_back(word.substr(0, width));
-                word.erase(0, width);
-            }
-            if (line.empty())
-                line = word;
-            else if (line.size() + 1 + word.size() <= width)
-                line += u' ' + word;
-            else {
-                lines.push_back(line);
-                line = word;
-            }
-        }
-        lines.push_back(line);
-    };
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == u'\r' || text[i] == u'\n') {
-            wrapPara(para);
-            para.clear();
-            if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            para += text[i];
-        }
-    }
+    std::vector<std::u16string_view> lines;
+    for (const EditLine &l : LayOutText(text, width, true))
+        lines.push_back(text.substr(l.start, l.length));
     while (lines.size() > 1 && lines.back().empty())
         lines.pop_back();
     return lines;
@@ -180,7 +150,7 @@ bool DrawView(HWND top, int rows, int cols, int &caretY, int &caretX)
         return false;
 
     Clip textClip = clip;
-    textClip.right = std::min(clip.right, x0 + ev.textColumns);
+    textClip.right = std::min(clip.right, x0 + ev.textWidth);
     for (int r = 0; r < height; ++r) {
         size_t index = size_t(ev.firstVisible) + size_t(r);
         if (ev.firstVisible < 0 || index >= ev.lines.size())
@@ -188,9 +158,7 @@ bool DrawView(HWND top, int rows, int cols, int &caretY, int &caretX)
         const EditLine &line = ev.lines[index];
         if (line.start > ev.text.size())
             continue;
-        std::u16string_view run(ev.text);
-        run = run.substr(line.start, std::min(line.length, size_t(std::max(ev.textColumns, 0))));
-        DrawRun(y0 + r, x0, run, textClip, A_NORMAL);
+        DrawRun(y0 + r, x0, std::u16string_view(ev.text).substr(line.start, line.length), textClip, A_NORMAL);
     }
 
     if (ev.vscroll && width > 0) {
@@ -214,7 +182,7 @@ bool DrawView(HWND top, int rows, int cols, int &caretY, int &caretX)
 
     caretY = y0 + ev.caretLine - ev.firstVisible;
     // At the end of a full line the caret stays in the last text column.
-    caretX = x0 + std::min(ev.caretColumn, std::max(ev.textColumns - 1, 0));
+    caretX = x0 + std::min(ev.caretX, std::max(ev.textWidth - 1, 0));
     return GetFocus() == hview && ev.caretLine >= ev.firstVisible && ev.caretLine < ev.firstVisible + height &&
            clip.Holds(caretY, caretX, 1);
 }
@@ -227,10 +195,10 @@ void DrawMessageBox(HWND box, int rows, int cols)
 
     static const std::u16string kOk = u"[ OK ]";
     int maxInner = cols - 4;
-    std::vector<std::u16string> lines = Wrap(text, size_t(maxInner));
-    int inner = int(std::max(caption.size() + 2, kOk.size()));
-    for (const auto &l : lines)
-        inner = std::max(inner, int(l.size()));
+    std::vector<std::u16string_view> lines = Wrap(text, maxInner);
+    int inner = std::max(TextCells(caption) + 2, TextCells(kOk));
+    for (std::u16string_view l : lines)
+        inner = std::max(inner, TextCells(l));
     inner = std::min(inner, maxInner);
     int clientRows = rows - 2;
     int maxLines = std::max(0, clientRows - 4);
@@ -266,20 +234,79 @@ void DrawMessageBox(HWND box, int rows, int cols)
     Clip textClip{clip.top, clip.bottom, left + 2, right - 1};
     for (size_t i = 0; i < lines.size(); ++i)
         DrawRun(top + 1 + int(i), left + 2, lines[i], textClip, A_NORMAL);
-    DrawRun(bottom - 1, left + (boxW - int(kOk.size())) / 2, kOk, textClip, A_REVERSE);
+    DrawRun(bottom - 1, left + (boxW - TextCells(kOk)) / 2, kOk, textClip, A_REVERSE);
 }
 
-void DrawSoftKeys(int row, int cols, const std::u16string &left, const std::u16string &right)
+// Like the handset's bar: one key at each end, each shown with the key that
+// presses it; between them, where there is room, how to leave.  Returns
+// where each key was drawn.
+void DrawSoftKeys(int row, int cols, const ShownKey &left, const ShownKey &right, Screen::BarKey drawn[2])
 {
     Clip clip{row, row + 1, 0, cols};
     FillRow(row, 0, cols, A_REVERSE);
-    // Like the handset's bar: one key at each end.
-    int rightX = std::max(1, cols - 1 - int(right.size()));
-    DrawRun(row, rightX, right, clip, A_REVERSE);
-    DrawRun(row, 1, left, clip, A_REVERSE | A_BOLD);
+    int leftEnd = 1 + TextCells(left.text);
+    int rightX = std::max(1, cols - 1 - TextCells(right.text));
+    static const std::u16string kLeave = u"^C Quit";
+    int room = rightX - leftEnd;
+    if (room >= int(kLeave.size()) + 4)
+        DrawRun(row, leftEnd + (room - int(kLeave.size())) / 2, kLeave, clip, A_REVERSE | A_DIM);
+    DrawRun(row, rightX, right.text, clip, A_REVERSE);
+    DrawRun(row, 1, left.text, clip, A_REVERSE | A_BOLD);
+    // A click a cell either side of a label still hits it.
+    drawn[0] = {row, 0, std::min(leftEnd + 1, cols), left.vk};
+    drawn[1] = {row, std::max(rightX - 1, 0), cols, right.vk};
+}
+
+// Straight to the terminal, once ncurses has sent its update: a title
+// moves no cursor, so ncurses's picture of the screen still holds.
+void WriteOut(const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += size_t(n);
+        else if (n < 0 && errno != EINTR)
+            return;
+    }
+}
+
+// Whether the terminal takes a window title in xterm's way (OSC 2), and a
+// stack to keep the one it had: by terminfo's XT flag, a status line that is
+// set that way, or the names of the terminal families known to.
+bool TakesTitles()
+{
+    if (tigetflag(const_cast<char *>("XT")) > 0)
+        return true;
+    const char *tsl = tigetstr(const_cast<char *>("tsl"));
+    if (tsl && tsl != reinterpret_cast<const char *>(-1) && std::string_view(tsl).starts_with("\033]"))
+        return true;
+    const char *term = getenv("TERM");
+    static const char *const kFamilies[] = {"xterm", "screen", "tmux", "rxvt", "alacritty", "foot", "kitty",
+                                            "st-", "vte", "gnome", "konsole", "putty", "wezterm"};
+    for (const char *family : kFamilies)
+        if (term && std::string_view(term).starts_with(family))
+            return true;
+    return false;
 }
 
 } // namespace
+
+int CellsOf(char32_t c)
+{
+    if (IsControl(c) || IsSurrogate(c))
+        return 1;
+    int width = wcwidth(wchar_t(c));
+    return width < 0 ? 1 : std::min(width, 2);
+}
+
+int TextCells(std::u16string_view text)
+{
+    int cells = 0;
+    for (size_t i = 0; i < text.size();)
+        cells += CellsOf(NextCodePoint(text, i));
+    return cells;
+}
 
 Screen::~Screen()
 {
@@ -290,9 +317,6 @@ bool Screen::Open()
 {
     if (screen_)
         return true;
-    // Wide characters in and out of the terminal follow the user's locale;
-    // only the screen needs it, so a log run doesn't pay for loading it.
-    setlocale(LC_ALL, "");
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_)
         return false;
@@ -309,20 +333,50 @@ bool Screen::Open()
     nonl();
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
+    // A lone Esc is the Back key: known after this long without more.
     set_escdelay(50);
+    // A click on a soft key presses it, as a tap would.  Every event is
+    // asked for and the keys take the ones they want: an event outside the
+    // mask makes ncurses wait for the next input even in no-delay mode.
+    mouseinterval(0);
+    mousemask(ALL_MOUSE_EVENTS, nullptr);
     curs_set(0);
     leaveok(stdscr, FALSE);
+    titles_ = TakesTitles();
+    titleSet_ = false;
     return true;
+}
+
+void Screen::SetTitle(const std::u16string &title)
+{
+    if (!titles_ || (titleSet_ && title == title_))
+        return;
+    std::string out;
+    if (!titleSet_)
+        out = "\033[22;0t"; // keep the terminal's own title, to give back
+    // Control characters would end the sequence early or be taken as one.
+    std::u16string shown;
+    for (char16_t c : title)
+        if (!IsControl(c))
+            shown += c;
+    out += "\033]2;" + ToUtf8(shown) + "\007";
+    WriteOut(out);
+    title_ = title;
+    titleSet_ = true;
 }
 
 void Screen::Close()
 {
     if (!screen_)
         return;
+    mousemask(0, nullptr);
     curs_set(1);
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
+    if (titleSet_)
+        WriteOut("\033[23;0t"); // the title the terminal had
+    titleSet_ = false;
 }
 
 void Screen::Size(int &cols, int &rows) const
@@ -343,6 +397,7 @@ void Screen::Draw(HWND top, bool forceWhole)
     int rows, cols;
     getmaxyx(stdscr, rows, cols);
     erase();
+    barKeys_[0] = barKeys_[1] = BarKey{};
     bool caret = false;
     int caretY = 0, caretX = 0;
     Window *w = FromHandle(top);
@@ -357,14 +412,9 @@ void Screen::Draw(HWND top, bool forceWhole)
             DrawMessageBox(box, rows, cols);
         }
         if (rows >= 2) {
-            std::u16string left, right;
-            if (box) {
-                left = u"OK";
-            } else if (!GetSoftKeyLabels(top, left, right)) {
-                left.clear();
-                right.clear();
-            }
-            DrawSoftKeys(rows - 1, cols, left, right);
+            ShownKey left, right;
+            SoftKeyBar(top, left, right);
+            DrawSoftKeys(rows - 1, cols, left, right, barKeys_);
         }
     }
     if (caret)
@@ -373,6 +423,16 @@ void Screen::Draw(HWND top, bool forceWhole)
     if (forceWhole)
         clearok(curscr, TRUE);
     refresh();
+    if (w)
+        SetTitle(w->text);
+}
+
+UINT Screen::SoftKeyAt(int y, int x) const
+{
+    for (const BarKey &k : barKeys_)
+        if (k.vk && y == k.row && x >= k.left && x < k.right)
+            return k.vk;
+    return 0;
 }
 
 void Screen::Flash()

@@ -5,11 +5,23 @@
 #ifndef CELLORA_TERMINAL_SCREEN_H
 #define CELLORA_TERMINAL_SCREEN_H
 
+#include <string>
+#include <string_view>
+
 #include "coredll/coredll.h"
 
 typedef struct screen SCREEN;
 
 namespace platform::terminal {
+
+// The cells a character takes, as the user's locale (taken up by the host
+// before anything is laid out) gives them: two for a wide East Asian one,
+// none for one that combines with the character before it, one for any
+// other, a control or one the terminal can't show included (a stand-in of
+// one cell is drawn for it).
+int CellsOf(char32_t c);
+// The cells a run of text takes, drawn as the screen draws it.
+int TextCells(std::u16string_view text);
 
 class Screen {
 public:
@@ -36,8 +48,23 @@ public:
     // Visible bell, or the audible one where the terminal has none.
     void Flash();
 
+    // The soft key drawn at a cell, or 0.
+    UINT SoftKeyAt(int y, int x) const;
+
+    struct BarKey {
+        int row = -1, left = 0, right = 0; // cells [left, right) of row
+        UINT vk = 0;
+    };
+
 private:
+    // The terminal's window title as the window's while the screen is ours.
+    void SetTitle(const std::u16string &title);
+
     SCREEN *screen_ = nullptr;
+    bool titles_ = false;    // the terminal takes titles
+    bool titleSet_ = false;  // ...and has ours, its own kept
+    std::u16string title_;
+    BarKey barKeys_[2];
 };
 
 } // namespace platform::terminal

@@ -1,21 +1,26 @@
 #include "terminal/terminal_host.h"
 
 #include <errno.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "battery/sysfs_power.h"
 #include "coredll/input.h"
+#include "coredll/printable.h"
+#include "coredll/utf.h"
 #include "instance/instance.h"
 #include "coredll/window.h"
 #include "terminal/keys.h"
@@ -50,11 +55,10 @@ constexpr int kMinCols = 2;
 
 } // namespace
 
-// The single-copy registry, with what we last published of each window so
-// that a title set later is found by its new name.
+// The single-copy registry, kept out of the header.
 struct TerminalHost::Registry {
     InstanceRegistry registry;
-    std::map<HWND, std::u16string> published;
+    std::map<HWND, std::u16string> foundTitles; // of other copies' windows
 };
 
 TerminalHost::TerminalHost() : log_(STDOUT_FILENO) {}
@@ -85,6 +89,11 @@ void TerminalHost::Start()
 
     wantScreen_ = isatty(STDOUT_FILENO) == 1;
     readKeys_ = wantScreen_ && isatty(STDIN_FILENO) == 1;
+    // Characters in and out of the terminal, and the cells each takes,
+    // follow the user's locale; taken up before any text is laid out, and
+    // only for a screen, so that a log run doesn't pay for loading it.
+    if (wantScreen_)
+        setlocale(LC_ALL, "");
 
     registry_ = std::make_unique<Registry>();
     if (!registry_->registry.Open())
@@ -95,6 +104,18 @@ void TerminalHost::Stop()
 {
     screen_.Close();
     registry_.reset();
+    if (!toldLater_.empty()) {
+        fputs(toldLater_.c_str(), stderr);
+        toldLater_.clear();
+    }
+}
+
+void TerminalHost::Tell(const std::string &line)
+{
+    if (screen_.IsOpen())
+        toldLater_ += line + "\n";
+    else
+        fprintf(stderr, "%s\n", line.c_str());
 }
 
 bool TerminalHost::OpenScreen()
@@ -159,7 +180,7 @@ void TerminalHost::Wait(uint64_t deadlineMs)
             readKeys_ = false;
             AskToClose();
         } else if (screen_.IsOpen()) {
-            ReadKeys();
+            ReadKeys(screen_);
         }
     }
     if (outIndex >= 0 && fds[outIndex].revents) {
@@ -167,10 +188,11 @@ void TerminalHost::Wait(uint64_t deadlineMs)
         AskToClose();
     }
     if (registryIndex >= 0 && (fds[registryIndex].revents & POLLIN)) {
-        registry_->registry.Serve([this](HWND local) {
+        registry_->registry.Serve([this](HWND local, std::string &where) {
             if (!FromHandle(local))
                 return false;
             BringToFront(local);
+            where = DisplayDescription();
             return true;
         });
     }
@@ -252,7 +274,6 @@ void TerminalHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 
 void TerminalHost::Idle()
 {
-    Republish();
     Present();
 }
 
@@ -290,14 +311,54 @@ void TerminalHost::ScreenSize(int &cols, int &rows)
     rows = std::max(rows, kMinRows);
 }
 
+int TerminalHost::TextWidth(std::u16string_view run)
+{
+    return TextCells(run);
+}
+
 HWND TerminalHost::FindForeignWindow(LPCWSTR className, LPCWSTR title)
 {
-    return registry_ ? registry_->registry.Find(className, title) : nullptr;
+    if (!registry_)
+        return nullptr;
+    HWND found = registry_->registry.Find(className, title);
+    if (found && title)
+        registry_->foundTitles[found] = title;
+    return found;
 }
 
 BOOL TerminalHost::RaiseForeignWindow(HWND hwnd)
 {
-    return registry_ && IsForeignHandle(hwnd) && registry_->registry.Raise(hwnd);
+    RaisedCopy raised;
+    if (!registry_ || !IsForeignHandle(hwnd) || !registry_->registry.Raise(hwnd, &raised))
+        return FALSE;
+    // The user of this copy would otherwise see it end without a word.
+    auto title = registry_->foundTitles.find(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(hwnd) & ~UINT_PTR(1)));
+    std::string who = title != registry_->foundTitles.end() ? Printable(ToUtf8(title->second)) : "another copy";
+    std::string line = "cellora: " + who + " is already running";
+    if (!raised.where.empty())
+        line += " " + Printable(raised.where);
+    Tell(line + " (process " + std::to_string(raised.pid) + "); brought it to the front");
+    return TRUE;
+}
+
+std::string TerminalHost::DisplayDescription()
+{
+    char tty[256];
+    bool onTerminal = ttyname_r(STDOUT_FILENO, tty, sizeof tty) == 0;
+    if (wantScreen_ && !screenFailed_)
+        return onTerminal ? std::string("on the terminal ") + tty : "on a terminal";
+    if (onTerminal)
+        return std::string("and writing its reports as text on the terminal ") + tty;
+    struct stat st;
+    if (fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode))
+        return "and writing its reports to a pipe";
+    if (fstat(STDOUT_FILENO, &st) == 0 && S_ISSOCK(st.st_mode))
+        return "and writing its reports to a socket";
+    char path[4096];
+    ssize_t n = readlink("/proc/self/fd/1", path, sizeof path);
+    if (n > 0 && size_t(n) < sizeof path && path[0] == '/')
+        return "and writing its reports to " + std::string(path, size_t(n));
+    return "and writing its reports to its standard output";
 }
 
 void TerminalHost::TopLevelCreated(HWND hwnd)
@@ -306,7 +367,6 @@ void TerminalHost::TopLevelCreated(HWND hwnd)
     if (!registry_ || !w || !w->cls)
         return;
     registry_->registry.Publish(hwnd, w->cls->name.c_str(), w->text.c_str());
-    registry_->published[hwnd] = w->text;
 }
 
 void TerminalHost::TopLevelDestroyed(HWND hwnd)
@@ -314,20 +374,6 @@ void TerminalHost::TopLevelDestroyed(HWND hwnd)
     if (!registry_)
         return;
     registry_->registry.Withdraw(hwnd);
-    registry_->published.erase(hwnd);
-}
-
-void TerminalHost::Republish()
-{
-    if (!registry_)
-        return;
-    for (auto &[hwnd, title] : registry_->published) {
-        Window *w = FromHandle(hwnd);
-        if (w && w->cls && w->text != title) {
-            registry_->registry.Publish(hwnd, w->cls->name.c_str(), w->text.c_str());
-            title = w->text;
-        }
-    }
 }
 
 void TerminalHost::Raised(HWND hwnd)

@@ -6,6 +6,7 @@
 #define CELLORA_TERMINAL_TERMINAL_HOST_H
 
 #include <memory>
+#include <string>
 
 #include "battery/sysfs_power.h"
 #include "coredll/host.h"
@@ -33,8 +34,10 @@ public:
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override;
     void Idle() override;
     void ScreenSize(int &cols, int &rows) override;
+    int TextWidth(std::u16string_view run) override;
     HWND FindForeignWindow(LPCWSTR className, LPCWSTR title) override;
     BOOL RaiseForeignWindow(HWND hwnd) override;
+    std::string DisplayDescription() override;
     void TopLevelCreated(HWND hwnd) override;
     void TopLevelDestroyed(HWND hwnd) override;
     void Raised(HWND hwnd) override;
@@ -43,13 +46,14 @@ private:
     bool OpenScreen();
     // Draws the screen, or writes the log, for what changed.
     void Present();
-    // Titles set since the windows were created, for other copies to find.
-    void Republish();
     void ReadSignals();
     void Resize();
     void AskToClose();
     void BringToFront(HWND hwnd);
     bool TerminalSize(int &cols, int &rows) const;
+    // Tells the user on standard error, now or once the screen is given
+    // back.
+    void Tell(const std::string &line);
 
     int signalFd_ = -1;
     bool wantScreen_ = false;   // standard output is a terminal
@@ -64,6 +68,7 @@ private:
     bool flash_ = false;
     struct Registry;
     std::unique_ptr<Registry> registry_;
+    std::string toldLater_;  // for after the screen
 };
 
 } // namespace platform::terminal

@@ -9,28 +9,38 @@ pass() { echo "ok: $*"; }
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
 # Every file and folder of the root, but for apt's and dpkg's own records
-# and caches, and the places mounted for the run.
+# and caches, the user's home (the programs run there), what this script
+# writes and the places mounted for the run.
 files() {
     find / -xdev \( -path /mnt -o -path /var/lib/apt -o -path /var/lib/dpkg \
-        -o -path /var/cache -o -path /var/log -o -path /tmp -o -path /run \) -prune \
-        -o -print | sort
+        -o -path /var/cache -o -path /var/log -o -path /tmp -o -path /run -o -path /root \
+        -o -path /checks \) -prune -o -print | sort
 }
 
-files >/before.list
-deb=$(ls /mnt/cellora/cellora_*.deb)
-if ! apt-get install -y -qq --no-install-recommends "$deb" >/install.log 2>&1; then
-    apt-get update -qq && apt-get install -y -qq --no-install-recommends "$deb" >/install.log 2>&1 || {
-        cat /install.log
-        echo "FAILED: apt-get install $deb"
+# Once with a fresh list of the mirror's packages if the root's is stale.
+apt_get() {
+    apt-get "$@" >>/checks/apt.log 2>&1 ||
+        { apt-get update -qq >>/checks/apt.log 2>&1 && apt-get "$@" >>/checks/apt.log 2>&1; } || {
+        cat /checks/apt.log
+        echo "FAILED: apt-get $*"
         exit 1
     }
-fi
+}
+
+mkdir -p /checks
+deb=$(ls /mnt/cellora/cellora_*.deb)
+# What the package depends on comes first, so that what the package itself
+# leaves behind can be told apart from what its dependencies' set-up makes
+# (a machine id, system users, ...).
+apt_get satisfy -y -qq --no-install-recommends "$(dpkg-deb -f "$deb" Depends)"
+files >/checks/before.list
+apt_get install -y -qq --no-install-recommends "$deb"
 pass "apt-get install ./$(basename "$deb")"
 
 # The README's worked example gives the README's report, then the empty
 # line that follows each shown view.
-(cd /mnt/cellora && bash example.sh) >/example.out 2>&1
-if diff <(cat /mnt/cellora/example.expected; echo) /example.out; then
+(cd /mnt/cellora && bash example.sh) >/checks/example.out 2>&1
+if diff <(cat /mnt/cellora/example.expected; echo) /checks/example.out; then
     pass "cellora-sim: the README's example"
 else
     fail "cellora-sim: the README's example gives another report"
@@ -66,10 +76,10 @@ desktop=/usr/share/applications/io.github.cellora.Cellora.desktop
 metainfo=/usr/share/metainfo/io.github.cellora.Cellora.metainfo.xml
 if [ -e /usr/bin/cellora-gtk ]; then
     if desktop-file-validate "$desktop"; then pass "desktop-file-validate"; else fail "desktop-file-validate"; fi
-    if appstreamcli validate --no-net "$metainfo" >/appstream.log 2>&1; then
+    if appstreamcli validate --no-net "$metainfo" >/checks/appstream.log 2>&1; then
         pass "appstreamcli validate --no-net"
     else
-        cat /appstream.log
+        cat /checks/appstream.log
         fail "appstreamcli validate --no-net"
     fi
     for size in 16x16 32x32 48x48 64x64 128x128 256x256; do
@@ -82,10 +92,10 @@ if [ -e /usr/bin/cellora-gtk ]; then
     # display of its own; its window must appear with the program's title.
     exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)
     mkdir -p -m 0700 /run/user/0
-    Xvfb :7 -screen 0 720x1280x24 -nolisten tcp >/xvfb.log 2>&1 &
+    Xvfb :7 -screen 0 720x1280x24 -nolisten tcp >/checks/xvfb.log 2>&1 &
     xvfb=$!
     for _ in $(seq 50); do [ -e /tmp/.X11-unix/X7 ] && break; sleep 0.1; done
-    DISPLAY=:7 XDG_RUNTIME_DIR=/run/user/0 sh -c "exec $exec_line" >/gtk.log 2>&1 &
+    DISPLAY=:7 XDG_RUNTIME_DIR=/run/user/0 sh -c "exec $exec_line" >/checks/gtk.log 2>&1 &
     app=$!
     shown=
     # Up to half a minute: under an emulator GTK takes its time.
@@ -96,7 +106,7 @@ if [ -e /usr/bin/cellora-gtk ]; then
     if [ -n "$shown" ]; then
         pass "the entry's Exec line ($exec_line) shows the window on Xvfb"
     else
-        cat /gtk.log
+        cat /checks/gtk.log
         fail "the entry's Exec line ($exec_line) showed no window"
     fi
     kill "$app" 2>/dev/null; wait "$app" 2>/dev/null
@@ -105,22 +115,19 @@ else
     echo "note: the package has no window program (cellora-gtk was not built)"
 fi
 
-# Removed, with what apt brought in for it: the root is as it was.
-dpkg -L cellora >/package.list
-apt-get purge -y -qq cellora >/remove.log 2>&1 && apt-get autoremove --purge -y -qq >>/remove.log 2>&1 ||
-    { cat /remove.log; fail "apt-get purge cellora"; }
-files >/after.list
-left=$(comm -13 /before.list /after.list | grep -v -x -e /before.list -e /after.list \
-       -e /install.log -e /remove.log -e /example.out -e /appstream.log -e /xvfb.log -e /gtk.log \
-       -e /package.list -e /root)
+# Removed: the root is as it was before the package came.
+dpkg -L cellora >/checks/package.list
+apt_get purge -y -qq cellora
+files >/checks/after.list
+changed=$(diff /checks/before.list /checks/after.list | sed -n 's/^[<>] //p')
 while read -r path; do
-    [ -e "$path" ] && [ ! -d "$path" ] && left+=$'\n'"$path"
-done </package.list
-left=$(sed '/^$/d' <<<"$left")
-if [ -z "$left" ]; then
+    [ -e "$path" ] && [ ! -d "$path" ] && changed+=$'\n'"$path"
+done </checks/package.list
+changed=$(sed '/^$/d' <<<"$changed")
+if [ -z "$changed" ]; then
     pass "removing the package leaves nothing behind"
 else
-    fail "left behind after removing the package:"$'\n'"$left"
+    fail "removing the package left the root changed:"$'\n'"$changed"
 fi
 
 if [ $failures -eq 0 ]; then

@@ -12,6 +12,9 @@ work=$(mkdir -p "$1" && cd "$1" && pwd)
 . "$source_dir/scripts/debian-root.sh"
 
 why=$(debian_root_unavailable)
+if [ -z "$why" ] && [ "$(stat -c %u "$source_dir")" -ne 0 ]; then
+    why="the tree is not root's, and a Debian root made in its build tree would leave root's files there"
+fi
 if [ -n "$why" ]; then
     echo "SKIPPED: the package is not tried in a Debian root: $why"
     exit 77

@@ -4,8 +4,10 @@
 #include <future>
 
 #include <poll.h>
+#include <unistd.h>
 
 #include "harness.h"
+#include "instance/wire.h"
 
 using namespace instance_test;
 using platform::InstanceRegistry;
@@ -39,7 +41,7 @@ TEST_F(FindTest, ClassAndTitleMustBothMatchIgnoringCase)
         {u"cellora", u"Cellora 0.8", kMain},
         {u"CELLORA", u"cELLORA 0.8", kMain},
         {u"cellora", nullptr, kMain},
-        {nullptr, u"other", kOther},
+        {nullptr, u"other", nullptr}, // another process's windows are found by class only
         {u"\u00c9T\u00c9", u"\u00fcN\u00cfCODE", kAccented},
         {u"cellora", u"Cellora 0.9", nullptr},
         {u"cellora", u"", nullptr},
@@ -84,6 +86,33 @@ TEST_F(FindTest, ForeignHandlesAreTaggedAndKeepBitZeroFree)
     EXPECT_FALSE(registry.Raise(reinterpret_cast<HWND>(value + 4)));
 }
 
+TEST(FindWhere, RaiseTellsWhichCopyAndWhereItShows)
+{
+    TempRuntimeDir dir;
+    struct Case {
+        std::string where;     // what the running copy says
+        std::string expected;  // what the asker learns
+    };
+    const Case cases[] = {
+        {"on the terminal /dev/pts/3", "on the terminal /dev/pts/3"},
+        {"", ""},
+        {std::string(2000, 'x'), std::string(platform::wire::kMaxWhere, 'x')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where.substr(0, 40));
+        ThreadCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}, c.where};
+        InstanceRegistry registry;
+        ASSERT_TRUE(registry.Open()) << registry.Error();
+        HWND found = registry.Find(u"cellora", u"Cellora 0.8");
+        ASSERT_NE(found, nullptr);
+        platform::RaisedCopy raised;
+        raised.where = "stale";
+        ASSERT_TRUE(registry.Raise(found, &raised));
+        EXPECT_EQ(raised.pid, getpid());
+        EXPECT_EQ(raised.where, c.expected);
+    }
+}
+
 TEST_F(FindTest, WithdrawnWindowIsNotFoundAndTheClassIsFreeAgain)
 {
     HWND found = registry.Find(u"cellora", u"Cellora 0.8");
@@ -123,7 +152,7 @@ TEST(FindNothing, NothingRunningMeansNotFoundAndThisCopyAnswersFromNowOn)
     for (int i = 0; i < 200 && second.wait_for(std::chrono::seconds(0)) != std::future_status::ready; ++i) {
         pollfd p{first.Fd(), POLLIN, 0};
         if (poll(&p, 1, 50) > 0)
-            first.Serve([&](HWND local) {
+            first.Serve([&](HWND local, std::string &) {
                 raised.push_back(local);
                 return true;
             });

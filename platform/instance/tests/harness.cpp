@@ -53,7 +53,7 @@ void StartCopy(platform::InstanceRegistry &registry, const std::vector<Window> &
 }
 
 void ServeUntil(platform::InstanceRegistry &registry, int stopFd,
-                const std::function<bool(HWND)> &onRaise)
+                const platform::RaiseHandler &onRaise)
 {
     for (;;) {
         pollfd fds[2] = {{registry.Fd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
@@ -66,19 +66,21 @@ void ServeUntil(platform::InstanceRegistry &registry, int stopFd,
     }
 }
 
-ThreadCopy::ThreadCopy(std::vector<Window> windows)
+ThreadCopy::ThreadCopy(std::vector<Window> windows, std::string where)
 {
     if (pipe2(wake_, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     std::promise<void> ready;
     std::future<void> started = ready.get_future();
-    thread_ = std::thread([this, windows = std::move(windows), ready = std::move(ready)]() mutable {
+    thread_ = std::thread([this, windows = std::move(windows), where = std::move(where),
+                           ready = std::move(ready)]() mutable {
         platform::InstanceRegistry registry;
         StartCopy(registry, windows);
         ready.set_value();
-        auto onRaise = [this](HWND local) {
+        auto onRaise = [this, &where](HWND local, std::string &shown) {
             std::lock_guard lock(mutex_);
             raised_.push_back(local);
+            shown = where;
             return true;
         };
         for (;;) {
@@ -152,7 +154,7 @@ ChildCopy::ChildCopy(std::vector<Window> windows)
         platform::InstanceRegistry registry;
         StartCopy(registry, windows);
         close(ready[1]);
-        ServeUntil(registry, stop[0], [&](HWND local) {
+        ServeUntil(registry, stop[0], [&](HWND local, std::string &) {
             uintptr_t value = reinterpret_cast<uintptr_t>(local);
             return write(raised[1], &value, sizeof value) == sizeof value;
         });

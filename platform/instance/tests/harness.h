@@ -44,12 +44,13 @@ inline HWND Local(uintptr_t value) { return reinterpret_cast<HWND>(value); }
 void StartCopy(platform::InstanceRegistry &registry, const std::vector<Window> &windows);
 // The running copy's loop: a poll on Fd() alone, until stopFd is readable.
 void ServeUntil(platform::InstanceRegistry &registry, int stopFd,
-                const std::function<bool(HWND)> &onRaise);
+                const platform::RaiseHandler &onRaise);
 
-// A copy that serves in a thread of this process.
+// A copy that serves in a thread of this process; it says it shows its
+// windows where told.
 class ThreadCopy {
 public:
-    explicit ThreadCopy(std::vector<Window> windows);
+    explicit ThreadCopy(std::vector<Window> windows, std::string where = "");
     ~ThreadCopy();
     // Runs on the copy's thread, between two Serve calls.
     void Do(std::function<void(platform::InstanceRegistry &)> job);

@@ -98,7 +98,7 @@ TEST_F(HostileTest, RaiseOfAWindowThatWasNeverPublishedIsRefused)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
     wire::Reply reply;
-    ASSERT_TRUE(wire::Decode(ReadAll(fd, 5000), reply));
+    ASSERT_EQ(wire::Decode(ReadAll(fd, 5000), reply), wire::Parsed::Complete);
     close(fd);
     EXPECT_EQ(reply.status, wire::Status::Refused);
     EXPECT_TRUE(copy.Raised().empty());

@@ -53,7 +53,7 @@ TEST(Lifetime, CopyKilledOutrightLeavesNothingThatBlocks)
     for (int i = 0; i < 200 && waitpid(asker, &status, WNOHANG) == 0; ++i) {
         pollfd p{next.Fd(), POLLIN, 0};
         if (poll(&p, 1, 50) > 0)
-            next.Serve([&](HWND local) {
+            next.Serve([&](HWND local, std::string &) {
                 raised.push_back(local);
                 return true;
             });
@@ -141,7 +141,7 @@ TEST(Lifetime, LaunchesAtTheSameInstantLeaveExactlyOneCopy)
             char owner = 'O';
             if (write(results[1], &owner, 1) != 1)
                 _exit(3);
-            ServeUntil(registry, stop[0], [](HWND) { return true; });
+            ServeUntil(registry, stop[0], [](HWND, std::string &) { return true; });
             _exit(0);
         }
         children.push_back(pid);

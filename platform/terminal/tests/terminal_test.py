@@ -5,10 +5,12 @@ Usage: terminal_test.py CELLORA [unittest arguments, e.g. ScreenTest]
 
 The battery is a small power-supply folder made here; every run gets its own
 runtime folder, so a copy running elsewhere is never found, and the screen
-tests their own tmux server.
+tests their own tmux server, its socket in the test's folder.  The folders
+are made in $TMPDIR, which the build points into the build tree.
 """
 
 import os
+import re
 import select
 import shlex
 import shutil
@@ -24,11 +26,16 @@ WAIT_S = 15  # generous: the machine may be busy, and nothing here is timed
 
 FIRST_LINE = " battery level : 88%"
 TITLE = "Cellora 0.8"
+BAR = " F1 Refresh         ^C Quit          F2"  # 40 columns
 
 
-def make_world(root):
-    """A battery at 88% without its charger, and a private runtime folder."""
+def make_world(root, fresh=True):
+    """A battery at 88% without its charger, and a private runtime folder;
+    with fresh false, the environment of the world made before in root."""
     supplies = os.path.join(root, "power_supply")
+    runtime = os.path.join(root, "run")
+    if not fresh:
+        return make_env(supplies, runtime)
     files = {
         "BAT0/type": "Battery\n",
         "BAT0/capacity": "88\n",
@@ -41,8 +48,11 @@ def make_world(root):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w") as f:
             f.write(text)
-    runtime = os.path.join(root, "run")
     os.mkdir(runtime, 0o700)
+    return make_env(supplies, runtime)
+
+
+def make_env(supplies, runtime):
     env = dict(os.environ)
     env.pop("TMUX", None)
     env.update(CELLORA_POWER_SUPPLY=supplies, XDG_RUNTIME_DIR=runtime,
@@ -73,6 +83,19 @@ def wait_for(condition, timeout=WAIT_S):
         time.sleep(0.05)
 
 
+def tmux_socket(test):
+    """A tmux server's socket in the test's own folder, which goes with it,
+    rather than in tmux's folder for the user.  A socket's path has room for
+    about a hundred bytes: a test folder too deep for that gets a folder of
+    its own just for the socket."""
+    path = os.path.join(test.dir.name, "tmux")
+    if len(os.fsencode(path)) > 100:
+        short = tempfile.TemporaryDirectory(prefix="cellora-tmux-", dir="/tmp")
+        test.addCleanup(short.cleanup)
+        path = os.path.join(short.name, "tmux")
+    return path
+
+
 class ScreenTest(unittest.TestCase):
     """cellora in a 40x16 tmux pane, started from a shell that records the
     terminal's settings before and after and the exit code.  The shell is
@@ -87,7 +110,7 @@ class ScreenTest(unittest.TestCase):
         self.dir = tempfile.TemporaryDirectory(prefix="cellora-screen-")
         self.addCleanup(self.dir.cleanup)
         self.env = make_world(self.dir.name)
-        self.socket = "cellora-test-%d-%s" % (os.getpid(), self.id().rsplit(".", 1)[-1])
+        self.socket = tmux_socket(self)
         self.rc_file = os.path.join(self.dir.name, "rc")
 
     def start(self, command):
@@ -95,13 +118,14 @@ class ScreenTest(unittest.TestCase):
                   "-x", str(self.COLS), "-y", str(self.ROWS), command)
         self.addCleanup(self.tmux, "kill-server", check=False)
 
-    def start_from_shell(self):
+    def start_from_shell(self, term=None):
         root = self.dir.name
         script = os.path.join(root, "run.sh")
         with open(script, "w") as f:
             f.write("stty -g > %s\n" % shlex.quote(os.path.join(root, "stty-before")))
             f.write("echo before-cellora\n")
-            f.write("%s\n" % shlex.quote(CELLORA))
+            f.write("printf '\\033]2;before-title\\007'\n")
+            f.write("%s%s\n" % ("TERM=%s " % shlex.quote(term) if term else "", shlex.quote(CELLORA)))
             f.write("echo EXIT=$? > %s\n" % shlex.quote(self.rc_file))
             f.write("stty -g > %s\n" % shlex.quote(os.path.join(root, "stty-after")))
             f.write("echo after-cellora\n")
@@ -110,8 +134,11 @@ class ScreenTest(unittest.TestCase):
         self.start("bash " + shlex.quote(script))
 
     def tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-L", self.socket] + list(args), env=self.env,
+        return subprocess.run(["tmux", "-S", self.socket] + list(args), env=self.env,
                               check=check, capture_output=True, text=True).stdout
+
+    def pane_title(self):
+        return self.tmux("display-message", "-p", "-t", "t", "#{pane_title}").rstrip("\n")
 
     def screen(self):
         return self.tmux("capture-pane", "-p", "-t", "t", check=False).split("\n")[:-1]
@@ -142,9 +169,12 @@ class ScreenTest(unittest.TestCase):
         view = self.view_text(rows)
         self.assertEqual(view[0], FIRST_LINE)
         self.assertIn(" time running: 0h:0m", view)
+        # The terminal's title is the window's while it runs.
+        self.assertEqual(self.pane_title(), TITLE)
         # The scroll bar's track runs down the view's last column.
         self.assertTrue(all(r[self.COLS - 1:] == "\u2592" for r in rows[1:-1]), rows)
-        self.assertEqual(rows[-1].split(), ["Refresh"])
+        # Each soft key with the key that presses it, and how to leave.
+        self.assertEqual(rows[-1], BAR)
 
         # Typing goes into the view; the Refresh soft key writes the report
         # afresh, which wipes it.
@@ -162,17 +192,100 @@ class ScreenTest(unittest.TestCase):
         rows = self.screen()
         self.assertIn("before-cellora", rows)
         self.assertFalse(any(TITLE in r or "Refresh" in r for r in rows), rows)
+        self.assertEqual(self.pane_title(), "before-title")
         with open(os.path.join(self.dir.name, "stty-before")) as before, \
                 open(os.path.join(self.dir.name, "stty-after")) as after:
             self.assertEqual(before.read(), after.read())
 
+    def test_wide_characters_take_two_cells(self):
+        # Twenty wide characters after a space: nineteen fill 38 of the
+        # view's 39 text columns, the twentieth goes to the next line, and
+        # the scroll bar stays in the last column.
+        self.start_from_shell()
+        self.wait_report()
+        wide = "\u4e2d" * 20
+        self.tmux("send-keys", "-t", "t", "-l", " " + wide + "x")
+        self.wait_screen(lambda s: "\u4e2dx" + " " * 36 + "\u2592" in s, "wide characters not wrapped as two cells")
+        rows = self.screen()
+        at = rows.index("\u4e2dx" + " " * 36 + "\u2592")
+        self.assertEqual(rows[at - 1], "\u4e2d" * 19 + " \u2592")
+        self.assertEqual(rows[at - 2].rstrip("\u2592 "), " Cellora 0.8, free to share")
+        cursor = self.tmux("display", "-p", "-t", "t", "#{cursor_x},#{cursor_y}").strip()
+        self.assertEqual(cursor, "3,%d" % at)
+        self.tmux("send-keys", "-t", "t", "C-c")
+        self.assertEqual(self.exit_code(), "EXIT=0")
+
+    def click(self, x, y):
+        """A click of the first button at a cell, press and release, as the
+        terminal reports it to a program that asked for the mouse (tmux's
+        TERM: X10 form)."""
+        for button in ("20", "23"):
+            self.tmux("send-keys", "-t", "t", "-H", "1b", "5b", "4d", button,
+                      "%x" % (33 + x), "%x" % (33 + y))
+
+    def test_keys_and_clicks(self):
+        self.start_from_shell()
+        self.wait_report()
+        last = lambda s: self.view_text(s)[9]
+        self.tmux("send-keys", "-t", "t", "-l", "abc")
+        self.wait_screen(lambda s: last(s).endswith("shareabc"), "typed text not shown")
+        # Esc is Back: it deletes before the caret, as Backspace does.
+        self.tmux("send-keys", "-t", "t", "Escape")
+        self.wait_screen(lambda s: last(s).endswith("shareab"), "Esc did not delete")
+        self.tmux("send-keys", "-t", "t", "BSpace")
+        self.wait_screen(lambda s: last(s).endswith("sharea"), "Backspace did not delete")
+        # A click on the right soft key does nothing, nor does the wheel
+        # (and neither holds up the keys); a click on the left one
+        # refreshes.
+        self.click(self.COLS - 2, self.ROWS - 1)
+        self.tmux("send-keys", "-t", "t", "-H", "1b", "5b", "4d", "60", "25", "25")
+        self.tmux("send-keys", "-t", "t", "-l", "z")
+        self.wait_screen(lambda s: last(s).endswith("shareaz"), "the right soft key did something")
+        self.click(3, self.ROWS - 1)
+        self.wait_screen(lambda s: last(s) == " Cellora 0.8, free to share", "a click on F1 did not refresh")
+        self.tmux("send-keys", "-t", "t", "C-c")
+        self.assertEqual(self.exit_code(), "EXIT=0")
+
+    def test_keys_it_does_not_know_are_dropped(self):
+        sequences = {
+            "Menu": "1b 5b 32 39 7e",           # ESC [ 2 9 ~
+            "Alt-x": "1b 78",
+            "a title report": "1b 5d 6c 68 69 1b 5c",  # OSC l hi ST
+            "Ctrl-Shift-F3": "1b 4f 31 3b 36 52",  # SS3 with parameters
+        }
+        base = self.socket
+        for term in (None, "vt100"):
+            with self.subTest(term=term):
+                self.socket = "%s-%s" % (base, term or "tmux")
+                self.start_from_shell(term)
+                self.wait_screen(lambda s: len(s) > 10 and "free to share" in s[10], "no first report")
+                last = lambda s: s[10][:self.COLS - 1].rstrip()
+                self.tmux("send-keys", "-t", "t", "-l", "abc")
+                if term:
+                    # Keys whose sequences this terminal type doesn't have.
+                    self.tmux("send-keys", "-t", "t", "Home", "End", "PageUp", "Delete")
+                else:
+                    for keys in sequences.values():
+                        self.tmux("send-keys", "-t", "t", "-H", *keys.split())
+                    self.tmux("send-keys", "-t", "t", "F5", "F12", "IC", "M-Up")
+                self.tmux("send-keys", "-t", "t", "-l", "d")
+                self.wait_screen(lambda s: last(s).endswith("shareabcd"), "the keys did something")
+                self.tmux("send-keys", "-t", "t", "C-c")
+                self.assertEqual(self.exit_code(), "EXIT=0")
+                os.remove(self.rc_file)
+
     def test_second_copy_leaves_and_first_stays(self):
         self.start_from_shell()
         self.wait_report()
+        tty = self.tmux("display-message", "-p", "-t", "t", "#{pane_tty}").strip()
         second = subprocess.run([CELLORA], env=self.env, stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=WAIT_S)
         self.assertEqual(second.returncode, 0)
         self.assertEqual(second.stdout, b"")
+        # Its user learns where the running copy is.
+        self.assertRegex(second.stderr.decode(),
+                         r"^cellora: %s is already running on the terminal %s \(process \d+\); "
+                         r"brought it to the front\n$" % (re.escape(TITLE), re.escape(tty)))
         # The first copy is still there and still answers keys.
         self.tmux("send-keys", "-t", "t", "-l", "still")
         self.wait_screen(lambda s: any(r.endswith("still") for r in self.view_text(s)), "first copy gone")
@@ -183,7 +296,7 @@ class ScreenTest(unittest.TestCase):
         self.start_from_shell()
         self.wait_report()
         self.tmux("resize-window", "-t", "t", "-x", "60", "-y", "24")
-        self.wait_screen(lambda s: len(s) == 24 and s[-1].split() == ["Refresh"],
+        self.wait_screen(lambda s: len(s) == 24 and s[-1].split() == BAR.split(),
                          "soft-key bar not on the new bottom row")
         rows = self.screen()
         self.assertEqual(rows[0].rstrip(), TITLE)
@@ -242,6 +355,25 @@ class LogTest(unittest.TestCase):
                     proc.kill()
                     proc.wait()
                     proc.stdout.close()
+
+    def test_second_copy_names_the_running_copys_log(self):
+        log = os.path.join(self.dir.name, "battery.log")
+        with open(log, "wb") as out:
+            first = self.start("first", stdout=out)
+        try:
+            self.assertTrue(wait_for(lambda: os.path.getsize(log) > 0), "no report logged")
+            env = make_world(os.path.join(self.dir.name, "first"), fresh=False)
+            second = subprocess.run([CELLORA], env=env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=WAIT_S)
+            self.assertEqual(second.returncode, 0)
+            self.assertEqual(second.stdout, b"")
+            self.assertRegex(second.stderr.decode(),
+                             r"^cellora: %s is already running and writing its reports to %s "
+                             r"\(process %d\); brought it to the front\n$"
+                             % (re.escape(TITLE), re.escape(os.path.realpath(log)), first.pid))
+        finally:
+            first.terminate()
+            first.wait(timeout=WAIT_S)
 
     def test_reader_that_leaves_ends_the_program(self):
         # cellora | head -n 3: the program notices that head has gone and

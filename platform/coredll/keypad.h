@@ -1,0 +1,51 @@
+// The handset's keypad on a host's keyboard: one table that every host and
+// the scripted handset read, so that a key has the same name and does the
+// same everywhere, and the soft-key bar as a host shows it.  Internal to the
+// platform layer.
+#ifndef CELLORA_COREDLL_KEYPAD_H
+#define CELLORA_COREDLL_KEYPAD_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "coredll/coredll.h"
+
+namespace platform {
+
+struct HostKey {
+    const char *name;    // as a keyboard labels it: "F1", "Esc", "PageUp"
+    const char *script;  // its name in a handset script; nullptr: none
+    UINT vk;
+    const char *does;    // what it does on the handset, for a usage text
+};
+
+// Every key, in the order a usage text lists them.
+extern const HostKey kHostKeys[];
+extern const size_t kHostKeyCount;
+
+// nullptr when there is no such key.
+const HostKey *HostKeyNamed(std::string_view name);
+const HostKey *ScriptKeyNamed(std::string_view script);
+const HostKey *HostKeyOf(UINT vk);
+
+// The script's key names, as a list for a message: "left, right, ... or end".
+std::string ScriptKeyList();
+
+// A soft key as the bar shows it: the key's name beside its label, the way
+// terminal programs show theirs ("F1 Refresh"); a blank label shows the
+// name alone.
+struct ShownKey {
+    UINT vk = 0;           // 0: no key there
+    std::u16string text;
+};
+ShownKey ShownSoftKey(UINT vk, std::u16string_view label);
+
+// The bar of a top-level window as shown: its two keys, or while a message
+// box is up the box's OK on the left key and nothing on the right.  False
+// (both empty) when the window has neither.  Defined with the soft-key bar.
+bool SoftKeyBar(HWND topLevel, ShownKey &left, ShownKey &right);
+
+} // namespace platform
+
+#endif

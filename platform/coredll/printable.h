@@ -1,0 +1,17 @@
+// Bytes from outside (a script, a path, another process) made safe to put in
+// a message for the user.  Internal to the platform layer.
+#ifndef CELLORA_COREDLL_PRINTABLE_H
+#define CELLORA_COREDLL_PRINTABLE_H
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Printable UTF-8 as it is; control characters (C0, DEL, C1) and bytes that
+// are not part of well-formed UTF-8 written as \xNN, one per byte.
+std::string Printable(std::string_view bytes);
+
+} // namespace platform
+
+#endif
