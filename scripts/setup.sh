@@ -2,7 +2,9 @@
 # What the scripts at the top of the tree share, sourced by each of them:
 #
 #   cellora_install SET BUILD   installs the Debian packages that are missing
-#                               (SET: none, test or fuzz), apt-get's output in
+#                               (SET: none, test, fuzz, package for
+#                               scripts/package.sh or arm64 for
+#                               scripts/package-arm64.sh), apt-get's output in
 #                               BUILD/apt.log; needs root only when something
 #                               is missing
 #   cellora_as_owner SCRIPT ARGS...
@@ -17,11 +19,17 @@ cellora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cellora_packages() {
     local packages=(cmake ninja-build g++ pkg-config libncurses-dev
                     libgtk-4-dev binutils-mingw-w64-x86-64)
+    local package=(python3 libgtk-4-dev dpkg-dev file lintian debootstrap
+                   desktop-file-utils appstream)
     case "${1:-}" in
         test)
             packages+=(libgtest-dev libgmock-dev python3 tmux
                        g++-mingw-w64-x86-64 wine wine64 xvfb xauth
-                       x11-apps netpbm xdotool weston) ;;
+                       x11-apps netpbm xdotool weston "${package[@]}") ;;
+        package)
+            packages+=("${package[@]}") ;;
+        arm64)
+            packages+=("${package[@]}" qemu-user-static binfmt-support) ;;
         fuzz)
             packages+=(clang libclang-rt-14-dev) ;;
     esac

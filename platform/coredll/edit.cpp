@@ -130,13 +130,9 @@ struct EditState : ControlState {
 
 LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// The state of an edit control (nullptr for any other window, or before
-// WM_CREATE): the class's procedure is the one that made it.
-EditState *StateOf(Window *w)
+EditState *StateOf(HWND hwnd)
 {
-    if (!w || !w->cls || w->cls->proc != EditWndProc)
-        return nullptr;
-    return static_cast<EditState *>(w->control.get());
+    return ControlStateOf<EditState>(hwnd, EditWndProc);
 }
 
 int TextWidth(const Window *w)
@@ -515,7 +511,7 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     Window *w = FromHandle(hwnd);
     if (msg == WM_CREATE)
         return OnCreate(w, reinterpret_cast<const CREATESTRUCTW *>(lParam));
-    EditState *s = StateOf(w);
+    EditState *s = StateOf(hwnd);
     if (!s)
         return DefWindowProcW(hwnd, msg, wParam, lParam);
 
@@ -594,7 +590,7 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 bool GetEditView(HWND hwnd, EditView &view)
 {
     Window *w = FromHandle(hwnd);
-    EditState *s = StateOf(w);
+    EditState *s = StateOf(hwnd);
     if (!s)
         return false;
     EnsureLayout(w, s);

@@ -5,12 +5,11 @@
 #include <memory>
 #include <string_view>
 
+#include "coredll/fold.h"
 #include "coredll/window.h"
 
 namespace platform {
 
-// Window names compare without regard to case, as the platform does.
-bool EqualNoCase(std::u16string_view a, std::u16string_view b);
 bool ClassIs(const Window *w, std::u16string_view name);
 
 // The root owner of a top-level window (itself when unowned), or the

@@ -30,11 +30,6 @@ LONG BarHeight() { return CurrentHost().LineHeight(); }
 
 std::vector<Window *> s_topLevel;
 
-char16_t Fold(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
-}
-
 void DestroyTree(Window *w)
 {
     w->destroying = true;
@@ -69,17 +64,6 @@ void DestroyTree(Window *w)
 
 } // namespace
 
-bool EqualNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Fold(a[i]) != Fold(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool ClassIs(const Window *w, std::u16string_view name)
 {
     return w && w->cls && EqualNoCase(w->cls->name, name);
@@ -106,17 +90,6 @@ Window *RootWindow(Window *w)
     while (w && w->owner)
         w = w->owner;
     return w;
-}
-
-Window *ForegroundWindow()
-{
-    if (Window *active = RootWindow(ActiveWindow()))
-        return active;
-    for (auto it = s_topLevel.rbegin(); it != s_topLevel.rend(); ++it) {
-        if (!(*it)->owner && IsVisible(*it))
-            return *it;
-    }
-    return nullptr;
 }
 
 bool IsVisible(const Window *w)
@@ -305,3 +278,16 @@ extern "C" BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOO
     return TRUE;
 }
 
+extern "C" HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
+{
+    for (Window *w : TopLevelWindows()) {
+        if (w->destroying)
+            continue;
+        if (lpClassName && !EqualNoCase(w->cls->name, lpClassName))
+            continue;
+        if (lpWindowName && !EqualNoCase(w->text, lpWindowName))
+            continue;
+        return w->handle;
+    }
+    return CurrentHost().FindForeignWindow(lpClassName, lpWindowName);
+}

@@ -45,6 +45,15 @@ struct Window {
 // nullptr for a handle that names no live window of this process.
 Window *FromHandle(HWND hwnd);
 
+// The state a built-in control's procedure made for a window of its class
+// (in WM_CREATE): nullptr for a window of any other class, or before then.
+template <typename State>
+State *ControlStateOf(HWND hwnd, WNDPROC proc)
+{
+    Window *w = FromHandle(hwnd);
+    return w && w->cls->proc == proc ? static_cast<State *>(w->control.get()) : nullptr;
+}
+
 // Top-level windows, oldest first.
 const std::vector<Window *> &TopLevelWindows();
 // The top-level window the user sees in front, or nullptr.

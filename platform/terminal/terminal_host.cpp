@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "battery/sysfs_power.h"
+#include "coredll/clock.h"
 #include "coredll/input.h"
 #include "coredll/window.h"
 #include "terminal/keys.h"
@@ -90,12 +92,20 @@ void TerminalHost::Start()
 
 void TerminalHost::Stop()
 {
+    // Said before the screen opened; said again now that it is gone.
+    if (screen_.IsOpen() && !power_.NoBatteryNote().empty())
+        toldLater_.insert(0, "cellora: " + power_.NoBatteryNote() + "\n");
     screen_.Close();
     registry_.Close();
     if (!toldLater_.empty()) {
         fputs(toldLater_.c_str(), stderr);
         toldLater_.clear();
     }
+}
+
+int TerminalHost::ExitStatus(int programStatus) const
+{
+    return log_.Error() ? 1 : programStatus;
 }
 
 void TerminalHost::Tell(const std::string &line)
@@ -126,9 +136,7 @@ bool TerminalHost::OpenScreen()
 
 uint64_t TerminalHost::NowMs()
 {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
+    return MonotonicMs();
 }
 
 void TerminalHost::Wait(uint64_t deadlineMs)
@@ -254,7 +262,11 @@ void TerminalHost::BringToFront(HWND hwnd)
 
 void TerminalHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 {
+    bool first = !powerRead_;
+    powerRead_ = true;
     power_.Read(status);
+    if (first && !power_.NoBatteryNote().empty())
+        Tell("cellora: " + power_.NoBatteryNote());
 }
 
 void TerminalHost::Idle()
@@ -282,8 +294,12 @@ void TerminalHost::Present()
     redrawWhole_ = false;
     if (log_.Gone())
         return;
-    if (!log_.Update(FrontWindow()))
-        AskToClose(); // the reader has gone, or the output failed
+    if (!log_.Update(FrontWindow())) {
+        // The reader has gone (quietly), or the output failed.
+        if (int error = log_.Error())
+            fprintf(stderr, "cellora: can't write the report: %s\n", strerror(error));
+        AskToClose();
+    }
 }
 
 void TerminalHost::ScreenSize(int &cols, int &rows)

@@ -29,6 +29,9 @@ public:
     void Start();
     // Gives the terminal back as it was found.
     void Stop();
+    // The process's exit status for the program's: the program's own,
+    // unless the host failed at what it was asked (writing the log).
+    int ExitStatus(int programStatus) const;
 
     uint64_t NowMs() override;
     void Wait(uint64_t deadlineMs) override;
@@ -63,6 +66,7 @@ private:
     Screen screen_;
     ReportLog log_;
     PowerSupplyReader power_{PowerSupplyFolder()};
+    bool powerRead_ = false;
     unsigned long drawnChange_ = 0;
     bool drawn_ = false;
     bool redrawWhole_ = false;

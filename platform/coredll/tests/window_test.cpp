@@ -136,6 +136,21 @@ TEST_F(WindowTest, FindWindowNeedsClassAndTitle)
     EXPECT_NE(child, nullptr);
 }
 
+TEST_F(WindowTest, FindWindowFoldsCaseBeyondAscii)
+{
+    // As another process's copy is found: the same rule on both sides.
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"\u00e9t\u00e9";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND hwnd = CreateWindowExW(0, u"\u00c9T\u00c9", u"\u00fcn\u00efcode \U00010428", WS_VISIBLE, 0, 0, 10, 10,
+                                nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr) << "the class is found by its name in another case";
+    EXPECT_EQ(FindWindowW(u"\u00c9t\u00c9", u"\u00dcN\u00cfCODE \U00010400"), hwnd);
+    EXPECT_EQ(FindWindowW(u"\u00e9t\u00e9", u"\u00fcn\u00efcode"), nullptr);
+    DestroyWindow(hwnd);
+}
+
 TEST_F(WindowTest, TopLevelFillsTheScreenLessTitleAndSoftKeys)
 {
     HWND top = CreateWindowExW(0, u"logging", u"top", 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
