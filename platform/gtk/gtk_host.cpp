@@ -290,10 +290,9 @@ void GtkHost::Stop()
         g_source_unref(timer_);
         timer_ = nullptr;
     }
-    if (!lost_)
-        measure_.reset();
-    else
-        (void)measure_.release(); // its widget belongs to a display that has gone
+    // Its widget was never shown: freeing it asks nothing of the display,
+    // which may have gone.
+    measure_.reset();
     s_host = nullptr;
 }
 
