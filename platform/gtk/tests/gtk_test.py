@@ -324,6 +324,25 @@ class X11Test(WindowTest, unittest.TestCase):
         p.terminate()
         self.ends_with(p)
 
+    def test_click_places_the_caret_and_the_wheel_scrolls(self):
+        p = self.start()
+        self.wait_report(88)
+        window = self.window(TITLE)
+        self.xdotool("windowfocus", "--sync", window)
+        # At the start of the second line: the view's text starts 4 pixels
+        # in and 2 down, a line is well over 10 pixels high.
+        self.click(window, 5, 2 + 12 + 6)
+        drawn = self.wait_drawn(lambda d: d.caret == (1, 0), "the caret at the second line's start")
+        self.xdotool("key", "End", *["Return"] * 12)
+        drawn = self.wait_drawn(lambda d: d.caret and d.caret[0] >= 13, "the new lines")
+        first = drawn.view[0]
+        self.xdotool("mousemove", "--window", window, "100", "100", "click", "5", "click", "5")
+        drawn = self.wait_drawn(lambda d: d.view and d.view[0] != first, "the view scrolled down")
+        self.xdotool("mousemove", "--window", window, "100", "100", "click", "4", "click", "4")
+        self.wait_drawn(lambda d: d.view and d.view[0] == first, "the view scrolled back")
+        p.terminate()
+        self.ends_with(p)
+
     def test_close_button_ends_it_with_0(self):
         p = self.start()
         self.wait_report(88)
