@@ -360,6 +360,31 @@ class X11Test(WindowTest, unittest.TestCase):
         first.terminate()
         self.ends_with(first)
 
+    def test_a_terminal_copy_and_a_window_copy_find_each_other(self):
+        cellora = os.path.join(os.path.dirname(CELLORA_SIM), "cellora")
+        log = open(os.path.join(self.root, "log"), "w")
+        self.addCleanup(log.close)
+
+        def terminal_copy():
+            p = subprocess.Popen([cellora], env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                 stderr=subprocess.PIPE, text=True)
+            self.procs.append(p)
+            return p
+        window = self.start()
+        self.wait_report(88)
+        err = self.ends_with(terminal_copy())
+        self.assertIn("Cellora 0.8 is already running in a window (process %d)" % window.pid, err)
+        window.terminate()
+        self.ends_with(window)
+
+        terminal = terminal_copy()
+        self.assertTrue(wait_for(lambda: os.path.getsize(log.name) > 0), "the terminal copy wrote no report")
+        err = self.ends_with(self.start())
+        self.assertIn("Cellora 0.8 is already running and writing its reports to %s (process %d)"
+                      % (log.name, terminal.pid), err)
+        terminal.terminate()
+        self.ends_with(terminal)
+
     def test_failure_box_ok_closes_the_program(self):
         for fault in ("--fail=menubar", "--fail=view"):
             with self.subTest(fault=fault):
