@@ -414,44 +414,47 @@ def take_screenshots(docs):
         def runTest(self):
             pass
 
-    self = Shots()
-    if True:
-        self.DISPLAY_KIND = "x11"
-        self.SCREEN = "800x1600x24"
-        self.setUp()
+    def on(kind, screen, take):
+        shots = Shots()
+        shots.DISPLAY_KIND, shots.SCREEN = kind, screen
+        shots.setUp()
         try:
-            self.env["GDK_SCALE"] = "2"
-            p = self.start()
-            self.wait_report(88)
-            window = self.window(TITLE)
-            self.xdotool("windowsize", window, "720", "1440")
-            self.wait_drawn(lambda d: d.keys.get("left", (0, 0))[1] > 600, "the phone's size")
-            self.xdotool("windowfocus", "--sync", window)
-            time.sleep(1)  # the soft keys' last paint
-            xwd = subprocess.run(["xwd", "-id", window, "-silent"], env=self.env, capture_output=True, check=True)
-            pnm = subprocess.run(["xwdtopnm"], input=xwd.stdout, capture_output=True, check=True)
-            with open(os.path.join(docs, "gtk-phone.png"), "wb") as f:
-                f.write(subprocess.run(["pnmtopng"], input=pnm.stdout, capture_output=True, check=True).stdout)
-            p.terminate()
-            self.ends_with(p)
+            take(shots)
         finally:
-            self.doCleanups()
-            self.tearDown()
-        self.DISPLAY_KIND = "wayland"
-        self.setUp()
-        try:
-            p = self.start()
-            self.wait_report(88)
-            time.sleep(1)  # the compositor's last repaint
-            shots = os.path.join(self.root, "shots")
-            os.mkdir(shots)
-            subprocess.run(["weston-screenshooter"], cwd=shots, env=self.env, check=True)
-            shutil.move(os.path.join(shots, os.listdir(shots)[0]), os.path.join(docs, "gtk-desktop.png"))
-            p.terminate()
-            self.ends_with(p)
-        finally:
-            self.doCleanups()
-            self.tearDown()
+            shots.tearDown()
+            shots.doCleanups()
+
+    def phone(self):
+        # A phone's 360 x 720 logical pixels at twice the pixels, on X.
+        self.env["GDK_SCALE"] = "2"
+        p = self.start()
+        self.wait_report(88)
+        window = self.window(TITLE)
+        self.xdotool("windowsize", window, "720", "1440")
+        self.wait_drawn(lambda d: d.keys.get("left", (0, 0))[1] > 600, "the phone's size")
+        self.xdotool("windowfocus", "--sync", window)
+        time.sleep(1)  # the soft keys' last paint
+        xwd = subprocess.run(["xwd", "-id", window, "-silent"], env=self.env, capture_output=True, check=True)
+        pnm = subprocess.run(["xwdtopnm"], input=xwd.stdout, capture_output=True, check=True)
+        with open(os.path.join(docs, "gtk-phone.png"), "wb") as f:
+            f.write(subprocess.run(["pnmtopng"], input=pnm.stdout, capture_output=True, check=True).stdout)
+        p.terminate()
+        self.ends_with(p)
+
+    def desktop(self):
+        # The window as it opens on a desktop, with weston's own shell.
+        p = self.start()
+        self.wait_report(88)
+        time.sleep(1)  # the compositor's last repaint
+        shots = os.path.join(self.root, "shots")
+        os.mkdir(shots)
+        subprocess.run(["weston-screenshooter"], cwd=shots, env=self.env, check=True)
+        shutil.move(os.path.join(shots, os.listdir(shots)[0]), os.path.join(docs, "gtk-desktop.png"))
+        p.terminate()
+        self.ends_with(p)
+
+    on("x11", "800x1600x24", phone)
+    on("wayland", None, desktop)
 
 
 def main():
