@@ -647,8 +647,9 @@ public:
         int width = 0;
         for (size_t i = 0; i < run.size();)
             width += platform::NextCodePoint(run, i) >= 0x1100 ? 2 : 1;
-        return width;
+        return width * scale;
     }
+    int scale = 1; // a larger font: every character wider
     int LineHeight() override { return 2; }
     int ScrollBarWidth() override { return 3; }
 };
@@ -753,6 +754,17 @@ TEST_F(EditMeasureTest, AClickPlacesTheCaretAndTakesTheFocus)
         EXPECT_EQ(GetFocus(), h);
         DestroyWindow(h);
     }
+}
+
+TEST_F(EditMeasureTest, ANewFontLaysTheTextOutAgain)
+{
+    HWND h = Create(ES_MULTILINE | ES_AUTOVSCROLL, 8, 20, u"abc def");
+    EXPECT_EQ(Lines(h), (std::vector<std::string>{"abc def"}));
+    host_.scale = 2;
+    EXPECT_EQ(Lines(h), (std::vector<std::string>{"abc def"})) << "kept until told";
+    SendMessageW(h, WM_SETFONT, 0, TRUE);
+    EXPECT_EQ(Lines(h), (std::vector<std::string>{"abc", "def"}));
+    EXPECT_EQ(View(h).caretX, 0);
 }
 
 TEST_F(EditTest, LineScrollMovesTheViewWithinTheText)
