@@ -17,7 +17,7 @@ cellora_check_build "$build"
 flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 cppflags=$(flags CPPFLAGS)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-    -DCELLORA_TESTS=OFF -DCELLORA_STATIC=OFF \
+    -DCELLORA_TESTS=OFF -DCELLORA_STATIC=OFF -DCELLORA_DEBIAN_FILES=ON \
     -DCMAKE_C_FLAGS="$(flags CFLAGS) $cppflags" \
     -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $cppflags" \
     -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
