@@ -353,10 +353,41 @@ class LogTest(unittest.TestCase):
         self.dir = tempfile.TemporaryDirectory(prefix="cellora-log-")
         self.addCleanup(self.dir.cleanup)
 
-    def start(self, name, **kwargs):
+    def start(self, name, args=(), **kwargs):
         root = os.path.join(self.dir.name, name)
         os.mkdir(root)
-        return subprocess.Popen([CELLORA], env=make_world(root), stdin=subprocess.DEVNULL, **kwargs)
+        return subprocess.Popen([CELLORA] + list(args), env=make_world(root), stdin=subprocess.DEVNULL,
+                                **kwargs)
+
+    def test_help_and_version_answer_before_anything_starts(self):
+        root = os.path.join(self.dir.name, "options")
+        os.mkdir(root)
+        env = make_world(root)
+        for args, first in ((["--help"], "usage: cellora [--help | --version]\n"),
+                            (["--version"], "cellora 0.8\n"), (["extra", "--version"], "cellora 0.8\n")):
+            with self.subTest(args=args):
+                run = subprocess.run([CELLORA] + args, env=env, stdin=subprocess.DEVNULL,
+                                     capture_output=True, timeout=WAIT_S)
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(run.stderr, b"")
+                self.assertEqual(run.stdout.decode()[:len(first)], first)
+                if args[-1] == "--version":
+                    self.assertEqual(run.stdout.decode(), first)
+                # No registry: the runtime folder is as it was made.
+                self.assertEqual(os.listdir(os.path.join(root, "run")), [])
+        self.assertIn("Esc", subprocess.run([CELLORA, "--help"], env=env, capture_output=True).stdout.decode())
+
+    def test_other_arguments_go_to_the_program(self):
+        proc = self.start("args", ["--frobnicate", "x"], stdout=subprocess.PIPE)
+        try:
+            out = read_until(proc.stdout, b"\n\n").decode()
+            self.assertEqual(out.split("\n")[0], FIRST_LINE)
+            proc.terminate()
+            self.assertEqual(proc.wait(timeout=WAIT_S), 0)
+        finally:
+            proc.kill()
+            proc.wait()
+            proc.stdout.close()
 
     def test_one_report_then_closes_on_signal(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -428,7 +459,7 @@ class LogTest(unittest.TestCase):
     def test_reader_that_leaves_ends_the_program(self):
         # cellora | head -n 3: the program notices that head has gone and
         # closes, rather than dying of SIGPIPE at its next report.
-        proc = self.start("head", stdout=subprocess.PIPE)
+        proc = self.start("head", stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             head = subprocess.run(["head", "-n", "3"], stdin=proc.stdout, capture_output=True,
                                   timeout=WAIT_S)
@@ -436,9 +467,25 @@ class LogTest(unittest.TestCase):
             self.assertEqual(head.stdout.decode().split("\n")[0], FIRST_LINE)
             self.assertEqual(len(head.stdout.decode().split("\n")), 4)
             self.assertEqual(proc.wait(timeout=WAIT_S), 0)
+            self.assertEqual(proc.stderr.read(), b"", "a closed pipe is no error")
         finally:
             proc.kill()
             proc.wait()
+            proc.stderr.close()
+
+    def test_failed_write_is_reported_and_ends_with_an_error(self):
+        # A full disk: the program ends as for a closed pipe, but the host
+        # failed at its job, and says so.
+        with open("/dev/full", "wb") as full:
+            proc = self.start("full", stdout=full, stderr=subprocess.PIPE)
+        try:
+            self.assertEqual(proc.wait(timeout=WAIT_S), 1)
+            self.assertEqual(proc.stderr.read().decode(),
+                             "cellora: can't write the report: No space left on device\n")
+        finally:
+            proc.kill()
+            proc.wait()
+            proc.stderr.close()
 
 
 if __name__ == "__main__":
