@@ -124,7 +124,7 @@ public:
 
 private:
     // A system battery that is present, with what earlier readings read
-    // well of it (null when there were none).
+    // well of it (null for a reading with nothing before it).
     struct Battery {
         Supply *supply;
         LastGood::Battery *last;
