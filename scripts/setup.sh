@@ -53,7 +53,7 @@ cellora_install() {
     local log=$build/apt.log
     : >"$log"
     chown "$(stat -c %u:%g "$cellora_root")" "$log"
-    echo "Installing ${#missing[@]} Debian packages (${missing[*]}); apt-get's output goes to $log" >&2
+    echo "Installing the missing Debian packages (${missing[*]}); apt-get's output goes to $log" >&2
     if ! { apt-get update &&
            DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
          } >>"$log" 2>&1 </dev/null; then
