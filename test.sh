@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
-cellora_install test
+cellora_install test build
+cellora_as_owner ./test.sh "$@"
+cellora_check_build build
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCELLORA_TESTS=ON
 cmake --build build -j "$jobs"

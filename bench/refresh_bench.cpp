@@ -1,12 +1,11 @@
 // What one refresh costs in process, beside the power-supply reads it
 // starts with.  The supplies are read from $CELLORA_POWER_SUPPLY, as the
-// program reads them, else from the kernel's folder.
+// program reads them, else from the kernel's folder.  Information only:
+// what a user pays is the whole process's CPU a tick, which bench/run
+// measures over real minutes.
 //
 //   BM_PowerSupplyRead   the reads alone, as the program makes them: one
-//                        PowerSupplyReader read over and over, its files
-//                        kept open in between
-//   BM_PowerSupplyReadFresh  ReadPowerSupplies: the folder opened, walked
-//                        and closed each time, as at start
+//                        PowerSupplyReader read over and over
 //   BM_RefreshTick       a minute's tick through the real message loop: the
 //                        WM_TIMER taken from the queue and dispatched to the
 //                        program's window (reads, estimate, formatter, edit
@@ -15,12 +14,21 @@
 //                        terminal
 //   BM_RefreshNoReads    the same tick with a reading that costs nothing,
 //                        to show what the reads leave over
+//   ..._Cold             the same with the caches flushed before each one,
+//                        as after a minute's sleep: a buffer larger than the
+//                        last-level cache is written through, outside the
+//                        time measured
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "battery/sysfs_power.h"
 #include "coredll/host.h"
@@ -82,27 +90,67 @@ BenchHost &Program()
     return *host;
 }
 
-void BM_PowerSupplyRead(benchmark::State &state)
+// Twice the largest cache the kernel lists for the first processor, or
+// 64 MiB when it lists none (sysconf's figure can be the whole package's,
+// many times what one processor reaches).
+size_t FlushBytes()
+{
+    size_t largest = 0;
+    for (int index = 0; index < 8; ++index) {
+        std::string path = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/size";
+        FILE *file = std::fopen(path.c_str(), "r");
+        if (!file)
+            break;
+        unsigned long kib = 0;
+        if (std::fscanf(file, "%luK", &kib) == 1)
+            largest = std::max(largest, static_cast<size_t>(kib) << 10);
+        std::fclose(file);
+    }
+    return largest ? 2 * largest : size_t{64} << 20;
+}
+
+// Writes one byte in every cache line of the buffer, which leaves none of
+// what ran before in any cache.
+void FlushCaches()
+{
+    static std::vector<unsigned char> buffer(FlushBytes());
+    for (size_t i = 0; i < buffer.size(); i += 64)
+        buffer[i]++;
+    benchmark::ClobberMemory();
+}
+
+// Runs step once an iteration, after flushing the caches when cold; a
+// cold iteration's time is taken by hand so that the flush stays out of it.
+template <typename Step>
+void Iterate(benchmark::State &state, bool cold, Step step)
+{
+    for (auto _ : state) {
+        if (!cold) {
+            if (!step())
+                break;
+            continue;
+        }
+        FlushCaches();
+        auto start = std::chrono::steady_clock::now();
+        bool ok = step();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!ok)
+            break;
+    }
+}
+
+void Read(benchmark::State &state, bool cold)
 {
     platform::PowerSupplyReader reader(platform::PowerSupplyFolder());
     SYSTEM_POWER_STATUS_EX status;
-    for (auto _ : state) {
+    Iterate(state, cold, [&] {
         reader.Read(status);
         benchmark::DoNotOptimize(status);
-    }
+        return true;
+    });
 }
 
-void BM_PowerSupplyReadFresh(benchmark::State &state)
-{
-    const char *folder = platform::PowerSupplyFolder();
-    SYSTEM_POWER_STATUS_EX status;
-    for (auto _ : state) {
-        platform::ReadPowerSupplies(folder, status);
-        benchmark::DoNotOptimize(status);
-    }
-}
-
-void Tick(benchmark::State &state, bool constantPower)
+void Tick(benchmark::State &state, bool constantPower, bool cold)
 {
     BenchHost &host = Program();
     if (!host.top) {
@@ -111,27 +159,38 @@ void Tick(benchmark::State &state, bool constantPower)
     }
     host.constantPower = constantPower;
     MSG msg;
-    for (auto _ : state) {
+    Iterate(state, cold, [&] {
         // The previous tick's report reaches the display as the queue runs
         // empty, then the tick now due comes out of the queue.
         host.now += MINUTE_MS;
         if (!GetMessageW(&msg, nullptr, 0, 0) || msg.message != WM_TIMER) {
             state.SkipWithError("expected the minute's tick");
-            break;
+            return false;
         }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
-    }
+        return true;
+    });
     host.constantPower = false;
 }
 
-void BM_RefreshTick(benchmark::State &state) { Tick(state, false); }
-void BM_RefreshNoReads(benchmark::State &state) { Tick(state, true); }
+void BM_PowerSupplyRead(benchmark::State &state) { Read(state, false); }
+void BM_PowerSupplyRead_Cold(benchmark::State &state) { Read(state, true); }
+void BM_RefreshTick(benchmark::State &state) { Tick(state, false, false); }
+void BM_RefreshTick_Cold(benchmark::State &state) { Tick(state, false, true); }
+void BM_RefreshNoReads(benchmark::State &state) { Tick(state, true, false); }
+void BM_RefreshNoReads_Cold(benchmark::State &state) { Tick(state, true, true); }
+
+// A flush takes milliseconds, so the cold ones run a fixed count rather
+// than until their measured time adds up.
+constexpr int kColdIterations = 100;
 
 BENCHMARK(BM_PowerSupplyRead);
-BENCHMARK(BM_PowerSupplyReadFresh);
+BENCHMARK(BM_PowerSupplyRead_Cold)->UseManualTime()->Iterations(kColdIterations);
 BENCHMARK(BM_RefreshTick);
+BENCHMARK(BM_RefreshTick_Cold)->UseManualTime()->Iterations(kColdIterations);
 BENCHMARK(BM_RefreshNoReads);
+BENCHMARK(BM_RefreshNoReads_Cold)->UseManualTime()->Iterations(kColdIterations);
 
 } // namespace
 

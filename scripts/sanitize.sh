@@ -7,15 +7,18 @@
 # mingw-w64 has no sanitizers).  Arguments go to ctest (-E wine skips those).
 #
 # Run it as root on a fresh machine (or with sudo) once, so that what the
-# tests need is installed; later runs need no root.
+# tests need is installed; later runs need no root.  Run as root in someone
+# else's tree, it builds and tests as the tree's owner.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
-cellora_install test
 build=${SANITIZE_BUILD_DIR:-build-sanitize}
+cellora_install test "$build"
+cellora_as_owner scripts/sanitize.sh "$@"
+cellora_check_build "$build"
 jobs=${SANITIZE_JOBS:-$(nproc)}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCELLORA_TESTS=ON -DCELLORA_SANITIZE=ON
+cmake -S . -B "$build" -G Ninja -DCELLORA_TESTS=ON -DCELLORA_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}

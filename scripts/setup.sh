@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# Installs what building and testing need, from Debian's packages, when it
-# is missing.  Sourced by the build and test scripts; cellora_install takes
-# the package set to use: none (the program), test or fuzz.
+# What the scripts at the top of the tree share, sourced by each of them:
+#
+#   cellora_install SET BUILD   installs the Debian packages that are missing
+#                               (SET: none, test or fuzz), apt-get's output in
+#                               BUILD/apt.log; needs root only when something
+#                               is missing
+#   cellora_as_owner SCRIPT ARGS...
+#                               run as root in a tree that is someone else's,
+#                               runs SCRIPT again as the tree's owner, so that
+#                               no file in the tree becomes root's
+#   cellora_check_build BUILD   refuses a build tree that is not all ours
 set -euo pipefail
+
+cellora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 cellora_packages() {
     local packages=(cmake ninja-build g++ pkg-config libncurses-dev
@@ -10,7 +20,8 @@ cellora_packages() {
     case "${1:-}" in
         test)
             packages+=(libgtest-dev libgmock-dev python3 tmux
-                       g++-mingw-w64-x86-64 wine wine64 xvfb xauth) ;;
+                       g++-mingw-w64-x86-64 wine wine64 xvfb xauth
+                       x11-apps netpbm) ;;
         fuzz)
             packages+=(clang libclang-rt-14-dev) ;;
     esac
@@ -18,18 +29,69 @@ cellora_packages() {
 }
 
 cellora_install() {
+    local set=${1:-} build=${2:-build}
     local missing=()
     local p
-    for p in $(cellora_packages "${1:-}"); do
+    for p in $(cellora_packages "$set"); do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing packages: ${missing[*]}" >&2
-        echo "Run this as root (or with sudo) once to install them." >&2
+        echo "Cellora needs these Debian packages, which are not installed: ${missing[*]}" >&2
+        echo "Run this once as root to install them (sudo $0, or $0 as root); the build itself stays yours." >&2
         exit 1
     fi
-    echo "Installing: ${missing[*]}" >&2
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+    cellora_make_dir "$build"
+    local log=$build/apt.log
+    : >"$log"
+    chown "$(stat -c %u:%g "$cellora_root")" "$log"
+    echo "Installing ${#missing[@]} Debian packages (${missing[*]}); apt-get's output goes to $log" >&2
+    if ! { apt-get update &&
+           DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+         } >>"$log" 2>&1 </dev/null; then
+        echo "Installing the packages failed; the end of apt-get's output, all of it in $log:" >&2
+        tail -n 15 "$log" >&2
+        exit 1
+    fi
+}
+
+# A folder that root makes in someone else's tree is made theirs.
+cellora_make_dir() {
+    [ -d "$1" ] && return 0
+    mkdir -p "$1"
+    chown "$(stat -c %u:%g "$cellora_root")" "$1"
+}
+
+cellora_as_owner() {
+    [ "$(id -u)" -eq 0 ] || return 0
+    local uid gid entry name home
+    uid=$(stat -c %u "$cellora_root")
+    [ "$uid" -eq 0 ] && return 0
+    if ! entry=$(getent passwd "$uid"); then
+        echo "This tree belongs to uid $uid, which has no account here: run it as its owner, or chown -R the tree." >&2
+        exit 1
+    fi
+    IFS=: read -r name _ _ gid _ home _ <<<"$entry"
+    echo "Building as $name, who owns $cellora_root." >&2
+    # Root's own folders are no use to the owner: theirs come from their
+    # account (a runtime folder only if their login has one).
+    local runtime=()
+    [ "$(stat -c %u "/run/user/$uid" 2>/dev/null)" = "$uid" ] &&
+        runtime=("XDG_RUNTIME_DIR=/run/user/$uid")
+    exec setpriv --reuid="$uid" --regid="$gid" --init-groups \
+        env -u XDG_RUNTIME_DIR -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME \
+            -u XDG_STATE_HOME -u MAIL \
+            HOME="$home" USER="$name" LOGNAME="$name" "${runtime[@]}" "$@"
+}
+
+cellora_check_build() {
+    [ -e "$1" ] || return 0
+    [ "$(id -u)" -eq 0 ] && return 0
+    local foreign
+    foreign=$(find "$1" ! -user "$(id -u)" -print -quit 2>/dev/null || true)
+    if [ -n "$foreign" ]; then
+        echo "$foreign is not yours (an earlier run as root made it?), so $1 can't be built here." >&2
+        echo "Remove it as root, then run this again: sudo rm -rf $(realpath -m "$1")" >&2
+        exit 1
+    fi
 }

@@ -7,6 +7,7 @@
 #include "coredll/host.h"
 #include "coredll/utf.h"
 #include "estimate.h"
+#include "power_status.h"
 #include "report.h"
 
 namespace {
@@ -19,9 +20,7 @@ public:
     void Wait(uint64_t) override {}
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
     {
-        status = {};
-        status.ACLineStatus = acLine;
-        status.BatteryLifePercent = percent;
+        status = platform::PowerStatus(acLine, percent);
     }
 };
 

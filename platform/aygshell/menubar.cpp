@@ -5,6 +5,7 @@
 #include "aygshell/aygshell.h"
 #include "commctrl/commctrl.h"
 #include "coredll/faults.h"
+#include "coredll/host.h"
 #include "coredll/input.h"
 #include "coredll/internal.h"
 #include "coredll/keypad.h"
@@ -126,8 +127,8 @@ extern "C" BOOL SHCreateMenuBar(SHMENUBARINFO *pmbi)
     RegisterSystemClass(kBarClass, BarProc);
     RECT client;
     GetClientRect(pmbi->hwndParent, &client);
-    HWND hwndBar = CreateWindowExW(0, kBarClass, u"", WS_CHILD | WS_VISIBLE, 0, client.bottom,
-                                   client.right, 1, pmbi->hwndParent, nullptr, pmbi->hInstRes, nullptr);
+    HWND hwndBar = CreateWindowExW(0, kBarClass, u"", WS_CHILD | WS_VISIBLE, 0, client.bottom, client.right,
+                                   CurrentHost().LineHeight(), pmbi->hwndParent, nullptr, pmbi->hInstRes, nullptr);
     if (!hwndBar)
         return FALSE;
     BarState *bar = StateOf(hwndBar);

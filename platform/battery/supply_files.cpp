@@ -1,15 +1,9 @@
 #include "battery/supply_files.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <utility>
 
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform::battery {
@@ -22,25 +16,6 @@ constexpr const char *kAttributeNames[kAttributeCount] = {
     "online",     "present",     "status",    "capacity",   "capacity_level",
     "energy_now", "energy_full", "charge_now", "charge_full", "time_to_empty_now",
 };
-
-// Whatever may change what a folder's names lead to, or what they hold.
-constexpr uint32_t kChanges = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO
-                              | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
-// File systems where inotify reports every change made on this machine.
-bool ReportsEveryChange(decltype(statfs::f_type) type)
-{
-    switch (type) {
-    case TMPFS_MAGIC:
-    case RAMFS_MAGIC:
-    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
-    case BTRFS_SUPER_MAGIC:
-    case XFS_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool IsSpace(char c)
 {
@@ -75,18 +50,6 @@ void ReadOnce(int folderFd, const char *name, Value &value)
     }
     value.Take(ReadFromStart(fd, value));
     close(fd);
-}
-
-// An absolute path through real folders only (no symbolic link, no "..")
-// can come to name another folder only by one of its folders being
-// renamed: never in the kernel's folders, and seen by a watch elsewhere.
-// Any other path is looked up again at every reading.
-bool IsPlainPath(const std::string &path)
-{
-    char *real = realpath(path.c_str(), nullptr);
-    bool plain = real && path == real;
-    free(real);
-    return plain;
 }
 
 Kind KindOf(std::string_view type)
@@ -131,7 +94,12 @@ void Value::Take(ssize_t n)
     text_ = std::string_view(buffer_ + begin, total - begin);
 }
 
-SupplyFiles::SupplyFiles(std::string folder, Keeping keeping) : folder_(std::move(folder)), keeping_(keeping) {}
+SupplyFiles::SupplyFiles(std::string folder) : folder_(std::move(folder)) {}
+
+SupplyFiles::SupplyFiles(std::string folder, std::string eventCountPath)
+    : folder_(std::move(folder)), eventCountPath_(std::move(eventCountPath)), keep_(true)
+{
+}
 
 SupplyFiles::~SupplyFiles()
 {
@@ -152,14 +120,9 @@ void SupplyFiles::Close()
     if (dir_)
         closedir(dir_);
     dir_ = nullptr;
-    if (notifyFd_ >= 0)
-        close(notifyFd_);
-    notifyFd_ = -1;
     if (eventCountFd_ >= 0)
         close(eventCountFd_);
     eventCountFd_ = -1;
-    check_ = Check::None;
-    checkPath_ = true;
 }
 
 bool SupplyFiles::Update()
@@ -171,39 +134,18 @@ bool SupplyFiles::Update()
 // Whether the kept files are still the folder's.
 bool SupplyFiles::Current()
 {
-    if (check_ == Check::None)
+    if (!keep_ || !dir_)
         return false;
-    if (checkPath_ && !PathNamesFolder())
-        return false;
-    if (check_ == Check::Listing) {
-        // No device came or went anywhere since the list was looked at.
-        uint64_t count;
-        bool counted = eventCountFd_ >= 0 && ReadEventCount(count);
-        if (counted && count == eventCount_)
-            return true;
-        if (!ListingUnchanged())
-            return false;
-        if (counted)
-            eventCount_ = count;
+    // No device came or went anywhere since the list was looked at.
+    uint64_t count;
+    bool counted = eventCountFd_ >= 0 && ReadEventCount(count);
+    if (counted && count == eventCount_)
         return true;
-    }
-    // Any event at all: the watches are made afresh with the files.
-    char events[sizeof(inotify_event) + NAME_MAX + 1];
-    return read(notifyFd_, events, sizeof events) < 0 && errno == EAGAIN;
-}
-
-// Whether the path still names the folder read.
-bool SupplyFiles::PathNamesFolder() const
-{
-    struct stat st;
-    return stat(folder_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
-}
-
-void SupplyFiles::StopWatching()
-{
-    close(notifyFd_);
-    notifyFd_ = -1;
-    check_ = Check::None;
+    if (!ListingUnchanged())
+        return false;
+    if (counted)
+        eventCount_ = count;
+    return true;
 }
 
 bool SupplyFiles::ListingUnchanged()
@@ -227,35 +169,6 @@ bool SupplyFiles::ReadEventCount(uint64_t &count)
     return value.Number(UINT64_MAX, count);
 }
 
-// Watches the folders on the way to this one: the one holding it for its
-// name being taken by another (the folder itself sends nothing when it is
-// removed while held open), those above for being renamed.
-bool SupplyFiles::WatchFoldersAbove()
-{
-    constexpr uint32_t kSelf = IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW | IN_ONLYDIR;
-    size_t slash = folder_.rfind('/');
-    if (folder_ == "/" || slash == std::string::npos)
-        return folder_ == "/";
-    std::string holder = slash == 0 ? "/" : folder_.substr(0, slash);
-    if (inotify_add_watch(notifyFd_, holder.c_str(), kSelf | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0)
-        return false;
-    while (slash > 0) {
-        slash = folder_.rfind('/', slash - 1);
-        if (slash > 0 && inotify_add_watch(notifyFd_, folder_.substr(0, slash).c_str(), kSelf) < 0)
-            return false;
-    }
-    return true;
-}
-
-// Adds a folder to the watch; a folder that can't be watched can't be kept.
-void SupplyFiles::Watch(const std::string &path)
-{
-    if (check_ != Check::Events)
-        return;
-    if (inotify_add_watch(notifyFd_, path.c_str(), kChanges) < 0 && errno != ENOTDIR && errno != ENOENT)
-        StopWatching();
-}
-
 bool SupplyFiles::Reload()
 {
     Close();
@@ -263,36 +176,17 @@ bool SupplyFiles::Reload()
     int fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st;
-    struct statfs fs;
-    if (fstat(fd, &st) != 0 || fstatfs(fd, &fs) != 0 || !(dir_ = fdopendir(fd))) {
+    if (!(dir_ = fdopendir(fd))) {
         close(fd);
         return false;
     }
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
-    bool sysfs = fs.f_type == SYSFS_MAGIC;
-    if (keeping_ == Keeping::ByListing) {
-        check_ = Check::Listing;
-    } else if (keeping_ == Keeping::Auto && sysfs) {
-        check_ = Check::Listing;
-        checkPath_ = !IsPlainPath(folder_);
+    if (keep_ && !eventCountPath_.empty()) {
         // Read before the list is, so that any event after is seen.
-        eventCountFd_ = open("/sys/kernel/uevent_seqnum", O_RDONLY | O_CLOEXEC);
+        eventCountFd_ = open(eventCountPath_.c_str(), O_RDONLY | O_CLOEXEC);
         if (eventCountFd_ >= 0 && !ReadEventCount(eventCount_)) {
             close(eventCountFd_);
             eventCountFd_ = -1;
         }
-    } else if (keeping_ == Keeping::Auto && ReportsEveryChange(fs.f_type)) {
-        notifyFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        check_ = notifyFd_ >= 0 ? Check::Events : Check::None;
-        Watch(folder_);
-        // Should the path have been given another folder before the watch
-        // was made, the watch isn't on the folder read.
-        if (check_ == Check::Events && !PathNamesFolder())
-            StopWatching();
-        if (check_ == Check::Events && IsPlainPath(folder_))
-            checkPath_ = !WatchFoldersAbove();
     }
     while (const dirent *entry = readdir(dir_)) {
         if (entry->d_name[0] != '.')
@@ -308,8 +202,6 @@ void SupplyFiles::AddSupply(const char *name, ino_t ino)
     supply.ino = ino;
     for (int &fd : supply.fds)
         fd = kUnopened;
-    // Watched before it is opened: a change made in between is seen next time.
-    Watch(folder_ + "/" + name);
     // Following a symbolic link, as the class's entries are; anything that
     // isn't a folder in the end is skipped.
     int fd = openat(dirfd(dir_), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);

@@ -3,17 +3,14 @@
 // from its start, so a reading after the first is one pread per attribute
 // instead of a walk, an open and a close each.
 //
-// The kept files are dropped and the folder read afresh whenever they might
-// no longer be the folder's: its path names another folder (a folder on the
-// way renamed), or a kept attribute's device went away (ENODEV), and then
-// - in the kernel's own folder, its list of supplies changed: the class
-//   adds and removes entries as devices come and go, and the kernel counts
-//   every such event in /sys/kernel/uevent_seqnum, so the list is looked
-//   at only when that count moved;
-// - in a folder on a local disk or in memory (the ones tests and demos
-//   make), inotify saw anything written, made, removed, renamed or
-//   re-permitted in it or in a supply's folder.
-// Elsewhere nothing would tell, and every reading is made afresh.
+// Only the kernel's own folder can be kept so: there an attribute's file
+// stays the same file for as long as its device is there, and the class
+// adds and removes entries as devices come and go, each such event counted
+// in /sys/kernel/uevent_seqnum.  So the list of supplies is looked at again
+// only when that count moved, and the kept files are dropped and the folder
+// read afresh when the list changed or a kept attribute's device went away
+// (ENODEV).  Any other folder (the ones tests and demos make) is read
+// afresh at every reading, which sees whatever was done to it.
 #ifndef CELLORA_BATTERY_SUPPLY_FILES_H
 #define CELLORA_BATTERY_SUPPLY_FILES_H
 
@@ -74,18 +71,17 @@ struct Supply {
     Kind kind = Kind::Other;
     int folderFd = -1;
     int fds[kAttributeCount];
-    bool counted = false;  // a present system battery, in the reading under way
 };
 
 class SupplyFiles {
 public:
-    enum class Keeping {
-        Never,      // every Update reads the folder afresh
-        Auto,       // as the folder's file system allows, as above
-        ByListing,  // as in the kernel's folder, whatever the file system
-    };
-
-    SupplyFiles(std::string folder, Keeping keeping);
+    // Read afresh at every Update.
+    explicit SupplyFiles(std::string folder);
+    // Kept from one Update to the next, as the kernel's folder allows:
+    // eventCountPath holds the count of device events (the kernel's is
+    // /sys/kernel/uevent_seqnum).  Without a count to read, the list is
+    // looked at at every Update.
+    SupplyFiles(std::string folder, std::string eventCountPath);
     ~SupplyFiles();
     SupplyFiles(const SupplyFiles &) = delete;
     SupplyFiles &operator=(const SupplyFiles &) = delete;
@@ -106,28 +102,17 @@ public:
     bool Lost() const { return lost_; }
 
 private:
-    // What tells that the kept files may be stale.
-    enum class Check { None, Listing, Events };
-
     bool Current();
-    bool PathNamesFolder() const;
-    void StopWatching();
     bool ListingUnchanged();
     bool ReadEventCount(uint64_t &count);
     void Close();
-    void Watch(const std::string &path);
-    bool WatchFoldersAbove();
     void AddSupply(const char *name, ino_t ino);
 
     std::string folder_;
-    Keeping keeping_;
-    Check check_ = Check::None;
+    std::string eventCountPath_;  // empty: read afresh every time
+    bool keep_ = false;
     DIR *dir_ = nullptr;
-    dev_t dev_ = 0;
-    ino_t ino_ = 0;
-    int notifyFd_ = -1;
-    bool checkPath_ = true;   // whether the path may come to name another folder
-    int eventCountFd_ = -1;   // the kernel's count of device events, or -1
+    int eventCountFd_ = -1;   // the count of device events, or -1
     uint64_t eventCount_ = 0; // as read before the list was last looked at
     std::vector<Supply> supplies_;
     bool lost_ = false;

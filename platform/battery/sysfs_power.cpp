@@ -23,19 +23,99 @@
 //   full-charge duration, so that one stays unknown.
 //
 // Anything missing or garbled counts as unknown for that reading only: a
-// battery may be pulled, or its driver reloaded, between two reads.
+// battery may be pulled, or its driver reloaded, between two reads.  A
+// reader going on from one reading to the next does as a handset's battery
+// driver does for a battery that is still there: each value its level is
+// told by (capacity, capacity_level, the stored energy and charge) that
+// reads badly this time (missing, garbled, out of range, an I/O error)
+// takes the last good value read of that battery.  A battery is the same
+// while its name leads to the same entry of the folder and its present
+// isn't 0; once it is gone, what was read of it goes too.  The charger
+// state and the time left are read as they are: both change at a plug
+// event, just when a driver is most likely to stumble, and a stale one
+// would be worse than none.
 #include "battery/sysfs_power.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <list>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include <linux/magic.h>
+#include <sys/vfs.h>
 
 #include "battery/supply_files.h"
+#include "power_status.h"
 
 namespace platform {
 
+namespace battery {
+
+// The values each battery still there was last read well with.
+class LastGood {
+public:
+    struct Battery {
+        std::string name;
+        ino_t ino = 0;
+        uint64_t values[kAttributeCount];
+        unsigned known = 0;  // a bit for each attribute held in values
+        bool counted = false;
+
+        void Keep(Attribute attribute, uint64_t value)
+        {
+            values[attribute] = value;
+            known |= 1u << attribute;
+        }
+        bool Recall(Attribute attribute, uint64_t &value) const
+        {
+            if (!(known & (1u << attribute)))
+                return false;
+            value = values[attribute];
+            return true;
+        }
+    };
+
+    // A reading begins: no battery counted yet.
+    void Begin()
+    {
+        for (Battery &battery : batteries_)
+            battery.counted = false;
+    }
+
+    // The battery the reading counts under this name and entry.
+    Battery &Of(const Supply &supply)
+    {
+        for (Battery &battery : batteries_) {
+            if (battery.ino == supply.ino && battery.name == supply.name) {
+                battery.counted = true;
+                return battery;
+            }
+        }
+        Battery &battery = batteries_.emplace_back();
+        battery.name = supply.name;
+        battery.ino = supply.ino;
+        battery.counted = true;
+        return battery;
+    }
+
+    // The reading is over: a battery it didn't count is gone.
+    void End() { batteries_.remove_if([](const Battery &battery) { return !battery.counted; }); }
+
+    void Clear() { batteries_.clear(); }
+
+private:
+    // A list, so that a reading's hold on one battery stays good while it
+    // finds the next.
+    std::list<Battery> batteries_;
+};
+
+} // namespace battery
+
 using battery::Attribute;
 using battery::Kind;
+using battery::LastGood;
 using battery::Supply;
 using battery::SupplyFiles;
 using battery::Value;
@@ -43,6 +123,9 @@ using battery::Value;
 namespace {
 
 constexpr const char *kDefaultFolder = "/sys/class/power_supply";
+// The kernel's count of device events: it moves whenever a supply comes or
+// goes.
+constexpr const char *kEventCount = "/sys/kernel/uevent_seqnum";
 
 constexpr uint64_t kMaxOnline = 2;
 constexpr uint64_t kMaxPercent = 100;
@@ -82,21 +165,26 @@ int FlagsOfPercent(unsigned percent)
 // (stored energy, capacity_level, the time left) is read only when needed.
 class Reading {
 public:
-    explicit Reading(SupplyFiles &files) : files_(files)
+    // lastGood: what earlier readings read well, or null for a reading
+    // with nothing before it.
+    Reading(SupplyFiles &files, LastGood *lastGood) : files_(files), lastGood_(lastGood)
     {
+        if (lastGood_)
+            lastGood_->Begin();
         for (Supply &supply : files.Supplies()) {
-            supply.counted = false;
             if (supply.kind == Kind::Charger)
                 AddCharger(supply);
             else if (supply.kind == Kind::Battery)
                 AddBattery(supply);
         }
+        if (lastGood_)
+            lastGood_->End();
     }
 
     void Fill(SYSTEM_POWER_STATUS_EX &status)
     {
         status.ACLineStatus = AcLine();
-        if (batteries_ == 0) {
+        if (batteries_.empty()) {
             status.BatteryFlag = BATTERY_FLAG_NO_BATTERY;
             return;
         }
@@ -111,17 +199,50 @@ public:
         if (flags >= 0)
             status.BatteryFlag = static_cast<BYTE>(flags | (anyCharging_ ? BATTERY_FLAG_CHARGING : 0));
         uint64_t seconds;
-        if (batteries_ == 1 && status.ACLineStatus != AC_LINE_ONLINE
-            && ReadNumber(*onlyBattery_, battery::kTimeToEmpty, kMaxSeconds, seconds))
+        if (batteries_.size() == 1 && status.ACLineStatus != AC_LINE_ONLINE
+            && ReadNumber(*batteries_[0].supply, battery::kTimeToEmpty, kMaxSeconds, seconds))
             status.BatteryLifeTime = static_cast<DWORD>(seconds);
     }
 
 private:
+    // A system battery that is present, with what earlier readings read
+    // well of it (null when there were none).
+    struct Battery {
+        Supply *supply;
+        LastGood::Battery *last;
+    };
+
     bool ReadNumber(Supply &supply, Attribute attribute, uint64_t max, uint64_t &out)
     {
         Value value;
         files_.Read(supply, attribute, value);
         return value.Number(max, out);
+    }
+
+    // One of the values a battery's level is told by: when it reads badly,
+    // the battery's last good one.
+    bool LevelNumber(Battery &counted, Attribute attribute, uint64_t max, uint64_t &out)
+    {
+        if (ReadNumber(*counted.supply, attribute, max, out)) {
+            if (counted.last)
+                counted.last->Keep(attribute, out);
+            return true;
+        }
+        return counted.last && counted.last->Recall(attribute, out);
+    }
+
+    // The level flags capacity_level gives, -1 when it tells nothing.
+    int LevelFlags(Battery &counted)
+    {
+        Value level;
+        files_.Read(*counted.supply, battery::kCapacityLevel, level);
+        int flags = FlagsOfCapacityLevel(level.Text());
+        uint64_t kept;
+        if (flags >= 0 && counted.last)
+            counted.last->Keep(battery::kCapacityLevel, static_cast<uint64_t>(flags));
+        else if (flags < 0 && counted.last && counted.last->Recall(battery::kCapacityLevel, kept))
+            flags = static_cast<int>(kept);
+        return flags;
     }
 
     void AddCharger(Supply &supply)
@@ -141,9 +262,7 @@ private:
         // A missing or garbled present counts as present: what follows tells.
         if (ReadNumber(supply, battery::kPresent, kMaxPresent, present) && present == 0)
             return;
-        supply.counted = true;
-        ++batteries_;
-        onlyBattery_ = &supply;
+        Battery &counted = batteries_.emplace_back(Battery{&supply, lastGood_ ? &lastGood_->Of(supply) : nullptr});
 
         Value status;
         files_.Read(supply, battery::kStatus, status);
@@ -156,7 +275,7 @@ private:
             anyOnCharger_ = true;
 
         uint64_t capacity;
-        if (allCapacity_ && ReadNumber(supply, battery::kCapacity, kMaxPercent, capacity))
+        if (allCapacity_ && LevelNumber(counted, battery::kCapacity, kMaxPercent, capacity))
             capacitySum_ += capacity;
         else
             allCapacity_ = false;
@@ -167,11 +286,9 @@ private:
     bool StoredPercent(Attribute nowAttribute, Attribute fullAttribute, unsigned &percent)
     {
         uint64_t now = 0, full = 0;
-        for (Supply &supply : files_.Supplies()) {
-            if (!supply.counted)
-                continue;
+        for (Battery &counted : batteries_) {
             uint64_t n, f;
-            if (!ReadNumber(supply, nowAttribute, kMaxStored, n) || !ReadNumber(supply, fullAttribute, kMaxStored, f)
+            if (!LevelNumber(counted, nowAttribute, kMaxStored, n) || !LevelNumber(counted, fullAttribute, kMaxStored, f)
                 || now + n > kMaxStoredSum || full + f > kMaxStoredSum)
                 return false;
             now += n;
@@ -186,7 +303,7 @@ private:
 
     bool BatteryPercent(unsigned &percent)
     {
-        size_t batteries = batteries_;
+        size_t batteries = batteries_.size();
         if (batteries == 1 && allCapacity_) {
             percent = static_cast<unsigned>(capacitySum_);
             return true;
@@ -206,12 +323,8 @@ private:
     int AgreedLevelFlags()
     {
         int agreed = -1;
-        for (Supply &supply : files_.Supplies()) {
-            if (!supply.counted)
-                continue;
-            Value level;
-            files_.Read(supply, battery::kCapacityLevel, level);
-            int flags = FlagsOfCapacityLevel(level.Text());
+        for (Battery &counted : batteries_) {
+            int flags = LevelFlags(counted);
             if (flags < 0 || (agreed >= 0 && flags != agreed))
                 return -1;
             agreed = flags;
@@ -233,11 +346,11 @@ private:
     }
 
     SupplyFiles &files_;
+    LastGood *lastGood_;
     int chargersOnline_ = 0;
     int chargersOffline_ = 0;
     int chargersUnknown_ = 0;
-    size_t batteries_ = 0;            // system batteries that are present
-    Supply *onlyBattery_ = nullptr;  // the last of them
+    std::vector<Battery> batteries_;
     bool anyDischarging_ = false;
     bool anyOnCharger_ = false;  // Charging, Full or Not charging
     bool anyCharging_ = false;
@@ -247,32 +360,26 @@ private:
 
 void SetUnknown(SYSTEM_POWER_STATUS_EX &status)
 {
-    status.ACLineStatus = AC_LINE_UNKNOWN;
-    status.BatteryFlag = BATTERY_FLAG_UNKNOWN;
-    status.BatteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN;
-    status.Reserved1 = 0;
-    status.BatteryLifeTime = BATTERY_LIFE_UNKNOWN;
-    status.BatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
-    status.Reserved2 = 0;
-    status.BackupBatteryFlag = BATTERY_FLAG_UNKNOWN;
-    status.BackupBatteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN;
-    status.Reserved3 = 0;
-    status.BackupBatteryLifeTime = BATTERY_LIFE_UNKNOWN;
-    status.BackupBatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
+    status = UnknownPowerStatus();
 }
 
-void Read(SupplyFiles &files, SYSTEM_POWER_STATUS_EX &status)
+// A folder that can't be read holds no battery: whatever was read of the
+// ones it held is forgotten.
+void Read(SupplyFiles &files, LastGood *lastGood, SYSTEM_POWER_STATUS_EX &status)
 {
     SetUnknown(status);
-    if (!files.Update())
-        return;
-    Reading(files).Fill(status);
+    bool read = files.Update();
+    if (read)
+        Reading(files, lastGood).Fill(status);
     // A supply went away under the kept files: read the folder as it is now.
-    if (files.Lost()) {
+    if (read && files.Lost()) {
         SetUnknown(status);
-        if (files.Reload())
-            Reading(files).Fill(status);
+        read = files.Reload();
+        if (read)
+            Reading(files, lastGood).Fill(status);
     }
+    if (!read && lastGood)
+        lastGood->Clear();
 }
 
 } // namespace
@@ -289,12 +396,24 @@ void ReadPowerSupplies(const char *folder, SYSTEM_POWER_STATUS_EX &status)
         SetUnknown(status);
         return;
     }
-    SupplyFiles files(folder, SupplyFiles::Keeping::Never);
-    Read(files, status);
+    SupplyFiles files(folder);
+    Read(files, nullptr, status);
 }
 
-PowerSupplyReader::PowerSupplyReader(const char *folder)
-    : files_(folder ? std::make_unique<SupplyFiles>(folder, SupplyFiles::Keeping::Auto) : nullptr)
+PowerSupplyReader::PowerSupplyReader(const char *folder) : lastGood_(std::make_unique<LastGood>())
+{
+    if (!folder)
+        return;
+    struct statfs fs;
+    if (statfs(folder, &fs) == 0 && fs.f_type == SYSFS_MAGIC)
+        files_ = std::make_unique<SupplyFiles>(folder, kEventCount);
+    else
+        files_ = std::make_unique<SupplyFiles>(folder);
+}
+
+PowerSupplyReader::PowerSupplyReader(const char *folder, const char *eventCountPath)
+    : files_(folder ? std::make_unique<SupplyFiles>(folder, eventCountPath) : nullptr),
+      lastGood_(std::make_unique<LastGood>())
 {
 }
 
@@ -306,7 +425,7 @@ void PowerSupplyReader::Read(SYSTEM_POWER_STATUS_EX &status)
         SetUnknown(status);
         return;
     }
-    platform::Read(*files_, status);
+    platform::Read(*files_, lastGood_.get(), status);
 }
 
 } // namespace platform

@@ -10,6 +10,7 @@ namespace platform {
 
 namespace battery {
 class SupplyFiles;
+class LastGood;
 }
 
 // The folder to read: $CELLORA_POWER_SUPPLY when set and not empty, else
@@ -21,13 +22,20 @@ const char *PowerSupplyFolder();
 // reported as the platform's unknown value; never fails.
 void ReadPowerSupplies(const char *folder, SYSTEM_POWER_STATUS_EX &status);
 
-// The same readings, over and over, from one folder: its files are kept
-// open in between, so that a program reading once a minute pays little
-// more than the reads themselves.  Every Read tells what a fresh
-// ReadPowerSupplies would.
+// The same readings, over and over, from one folder.  In the kernel's own
+// folder (on sysfs) its files are kept open in between, so that a program
+// reading once a minute pays little more than the reads themselves; any
+// other folder is read afresh every time.  Every Read tells what a fresh
+// ReadPowerSupplies would, but that a battery read before and still there
+// keeps its last good level where this reading of it fails or is out of
+// range.
 class PowerSupplyReader {
 public:
     explicit PowerSupplyReader(const char *folder);
+    // Keeps the files of folder as the kernel's folder's are kept, with the
+    // count of device events read from eventCountPath: for tests, on a
+    // folder of their own with a count they move themselves.
+    PowerSupplyReader(const char *folder, const char *eventCountPath);
     ~PowerSupplyReader();
     PowerSupplyReader(const PowerSupplyReader &) = delete;
     PowerSupplyReader &operator=(const PowerSupplyReader &) = delete;
@@ -36,6 +44,7 @@ public:
 
 private:
     std::unique_ptr<battery::SupplyFiles> files_;
+    std::unique_ptr<battery::LastGood> lastGood_;
 };
 
 } // namespace platform

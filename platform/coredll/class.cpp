@@ -78,17 +78,3 @@ extern "C" ATOM RegisterClassW(const WNDCLASSW *lpWndClass)
     s_classes.push_back(std::move(cls));
     return s_nextAtom++;
 }
-
-extern "C" BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance)
-{
-    for (auto it = s_classes.begin(); it != s_classes.end(); ++it) {
-        if (!(*it)->system && (*it)->instance == hInstance && lpClassName && EqualNoCase((*it)->name, lpClassName)) {
-            if (ClassInUse(it->get()))
-                return FALSE;
-            s_classes.erase(it);
-            return TRUE;
-        }
-    }
-    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-    return FALSE;
-}

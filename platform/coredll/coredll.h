@@ -34,7 +34,6 @@ typedef WCHAR TCHAR;
 typedef LPWSTR LPTSTR;
 typedef LPCWSTR LPCTSTR;
 #define TEXT(quote) u##quote
-#define _T(quote) u##quote
 
 typedef void VOID;
 typedef void *LPVOID;
@@ -74,19 +73,16 @@ typedef void *HANDLE;
 
 #define LOWORD(l) ((WORD)((UINT_PTR)(l) & 0xFFFF))
 #define HIWORD(l) ((WORD)(((UINT_PTR)(l) >> 16) & 0xFFFF))
-#define LOBYTE(w) ((BYTE)((UINT_PTR)(w) & 0xFF))
 #define MAKELONG(lo, hi) ((LONG)(((WORD)(lo)) | (((DWORD)((WORD)(hi))) << 16)))
 #define MAKEWPARAM(lo, hi) ((WPARAM)(DWORD)MAKELONG(lo, hi))
 #define MAKELPARAM(lo, hi) ((LPARAM)(DWORD)MAKELONG(lo, hi))
 #define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
 #define MAKEINTRESOURCEW(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
-#define MAKEINTRESOURCE MAKEINTRESOURCEW
 #define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 
 #define RT_ICON MAKEINTRESOURCEW(3)
 #define RT_STRING MAKEINTRESOURCEW(6)
 #define RT_RCDATA MAKEINTRESOURCEW(10)
-#define RT_GROUP_ICON MAKEINTRESOURCEW(14)
 
 typedef struct tagPOINT {
     LONG x;
@@ -140,20 +136,7 @@ typedef struct tagMSG {
     POINT pt;
 } MSG, *LPMSG;
 
-typedef struct _SYSTEM_POWER_STATUS_EX {
-    BYTE ACLineStatus;
-    BYTE BatteryFlag;
-    BYTE BatteryLifePercent;
-    BYTE Reserved1;
-    DWORD BatteryLifeTime;
-    DWORD BatteryFullLifeTime;
-    BYTE Reserved2;
-    BYTE BackupBatteryFlag;
-    BYTE BackupBatteryLifePercent;
-    BYTE Reserved3;
-    DWORD BackupBatteryLifeTime;
-    DWORD BackupBatteryFullLifeTime;
-} SYSTEM_POWER_STATUS_EX, *PSYSTEM_POWER_STATUS_EX;
+#include "power_record.h"
 
 #define AC_LINE_OFFLINE 0x00
 #define AC_LINE_ONLINE 0x01
@@ -169,10 +152,8 @@ typedef struct _SYSTEM_POWER_STATUS_EX {
 #define BATTERY_LIFE_UNKNOWN 0xFFFFFFFF
 
 /* Window messages. */
-#define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
-#define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
 #define WM_ACTIVATE 0x0006
 #define WM_SETFOCUS 0x0007
@@ -180,7 +161,6 @@ typedef struct _SYSTEM_POWER_STATUS_EX {
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
-#define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_KEYDOWN 0x0100
@@ -192,7 +172,6 @@ typedef struct _SYSTEM_POWER_STATUS_EX {
 
 #define WA_INACTIVE 0
 #define WA_ACTIVE 1
-#define WA_CLICKACTIVE 2
 
 /* Edit control messages and notifications. */
 #define EM_GETSEL 0x00B0
@@ -211,39 +190,25 @@ typedef struct _SYSTEM_POWER_STATUS_EX {
 #define EN_MAXTEXT 0x0501
 
 /* Window styles. */
-#define WS_OVERLAPPED 0x00000000L
 #define WS_POPUP 0x80000000L
 #define WS_CHILD 0x40000000L
 #define WS_VISIBLE 0x10000000L
-#define WS_DISABLED 0x08000000L
-#define WS_BORDER 0x00800000L
-#define WS_CAPTION 0x00C00000L
 #define WS_VSCROLL 0x00200000L
-#define WS_HSCROLL 0x00100000L
-#define ES_LEFT 0x0000L
 #define ES_MULTILINE 0x0004L
 #define ES_AUTOVSCROLL 0x0040L
-#define ES_AUTOHSCROLL 0x0080L
 #define ES_READONLY 0x0800L
-#define ES_WANTRETURN 0x1000L
 
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 #define CW_USEDEFAULT ((int)0x80000000)
 
 #define SW_HIDE 0
-#define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
 #define SW_SHOW 5
 
 #define WHITE_BRUSH 0
-#define BLACK_BRUSH 4
 
 #define MB_OK 0x00000000L
 #define MB_ICONERROR 0x00000010L
-#define MB_ICONSTOP MB_ICONERROR
-#define MB_ICONEXCLAMATION 0x00000030L
-#define MB_ICONINFORMATION 0x00000040L
 #define IDOK 1
 
 /* Virtual keys. */
@@ -308,14 +273,12 @@ HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
 
 /* Window classes and windows. */
 ATOM RegisterClassW(const WNDCLASSW *lpWndClass);
-BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
 HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
                      DWORD dwStyle, int x, int y, int nWidth, int nHeight,
                      HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
 BOOL DestroyWindow(HWND hWnd);
 BOOL IsWindow(HWND hWnd);
 HWND GetParent(HWND hWnd);
-HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
 BOOL ShowWindow(HWND hWnd, int nCmdShow);
 BOOL UpdateWindow(HWND hWnd);
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
@@ -328,7 +291,6 @@ HWND SetFocus(HWND hWnd);
 HWND GetFocus(void);
 HWND GetActiveWindow(void);
 BOOL SetForegroundWindow(HWND hWnd);
-HWND GetForegroundWindow(void);
 HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 HGDIOBJ GetStockObject(int fnObject);

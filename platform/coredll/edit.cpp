@@ -2,11 +2,12 @@
 // as for any window; this procedure adds the selection, the text limit, the
 // laid-out lines and the notifications to the parent.
 //
-// Layout is one UTF-16 unit a cell.  In a multi-line control a line ends
-// only at CR LF (a lone CR or LF is an ordinary character) and a long line
-// wraps after the last space that fits, or at the edge when a word is wider
-// than the control.  The space a line wraps at belongs to neither line, so
-// wrapping never starts a line with the space that broke it.
+// Only the multi-line control is here (ES_MULTILINE): the one the program
+// makes.  Without ES_MULTILINE, creation fails.
+//
+// Text is measured by the host, in the units the control's rectangle is in.
+// A line ends only at CR LF (a lone CR or LF is an ordinary character) and a
+// long line wraps as LayOutText says.
 #include "coredll/edit.h"
 
 #include <algorithm>
@@ -14,30 +15,113 @@
 #include <memory>
 #include <string_view>
 
+#include "coredll/host.h"
 #include "coredll/internal.h"
+#include "coredll/utf.h"
 
 namespace platform {
+
+namespace {
+
+bool IsLineBreakAt(std::u16string_view text, size_t i)
+{
+    return i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n';
+}
+
+// The most units of text[pos, end) from pos, a surrogate pair never cut,
+// that are at most `width` wide.  Widths only grow as text is added, so the
+// answer is found by halving.
+size_t UnitsThatFit(std::u16string_view text, size_t pos, size_t end, int width)
+{
+    Host &host = CurrentHost();
+    if (host.TextWidth(text.substr(pos, end - pos)) <= width)
+        return end - pos;
+    size_t fits = 0, tooWide = end - pos;
+    while (tooWide - fits > 1) {
+        size_t mid = fits + (tooWide - fits) / 2;
+        if (IsLowSurrogate(text[pos + mid]) && IsHighSurrogate(text[pos + mid - 1])) {
+            if (mid - 1 > fits)
+                --mid;
+            else if (mid + 1 < tooWide)
+                ++mid;
+            else
+                break;
+        }
+        if (host.TextWidth(text.substr(pos, mid)) <= width)
+            fits = mid;
+        else
+            tooWide = mid;
+    }
+    return fits;
+}
+
+// The lines of text[pos, end), which holds no line break.
+void WrapRun(std::u16string_view text, size_t pos, size_t end, int width, std::vector<EditLine> &lines)
+{
+    for (;;) {
+        size_t fits = UnitsThatFit(text, pos, end, width);
+        if (fits == end - pos) {
+            lines.push_back({pos, fits});
+            return;
+        }
+        // A space just past the edge breaks the line as well as one inside.
+        size_t space = 0;
+        for (size_t i = pos + fits; i > pos; --i) {
+            if (text[i] == u' ') {
+                space = i;
+                break;
+            }
+        }
+        if (space != 0) {
+            lines.push_back({pos, space - pos});
+            pos = space + 1;
+        } else {
+            // A word wider than the line: cut at the edge, and a character
+            // wider than the whole line still takes a line of its own.
+            size_t next = pos + fits;
+            if (fits == 0)
+                NextCodePoint(text, next);
+            lines.push_back({pos, next - pos});
+            pos = next;
+        }
+    }
+}
+
+} // namespace
+
+std::vector<EditLine> LayOutText(std::u16string_view text, int width, bool anyBreak)
+{
+    std::vector<EditLine> lines;
+    size_t segment = 0;
+    for (;;) {
+        size_t end = segment;
+        while (end < text.size() && !IsLineBreakAt(text, end) &&
+               !(anyBreak && (text[end] == u'\r' || text[end] == u'\n')))
+            ++end;
+        WrapRun(text, segment, end, width, lines);
+        if (end >= text.size())
+            return lines;
+        segment = end + (IsLineBreakAt(text, end) ? 2 : 1);
+    }
+}
+
 namespace {
 
 constexpr size_t kDefaultLimit = 30000;
 // What a limit of 0 means.
-constexpr size_t kMultiLineMaxLimit = 0xFFFFFFFFu;
-constexpr size_t kSingleLineMaxLimit = 0x7FFFFFFEu;
-constexpr size_t kClean = static_cast<size_t>(-1);
+constexpr size_t kMaxLimit = 0xFFFFFFFFu;
 
 struct EditState : ControlState {
     size_t selStart = 0;      // selStart <= selEnd; the caret is at selEnd
     size_t selEnd = 0;
     size_t limit = kDefaultLimit;
     int firstVisible = 0;
-    int goalColumn = -1;      // column kept over a run of Up/Down keys
+    int goalX = -1;           // where the caret is kept over a run of Up/Down keys
 
-    // The layout, made again only from where the text last changed.
+    // The layout, made again whole when the text or the width changes.
     std::vector<EditLine> lines;
-    size_t laidOutLength = 0; // of the text the lines were made for
-    int laidOutColumns = -1;
-    bool laidOutMultiLine = false;
-    size_t dirtyFrom = 0;     // first position changed since, or kClean
+    bool laidOut = false;
+    int laidOutWidth = -1;
     // The caret is to be scrolled into view when the layout is next needed:
     // text added at the end, as a report is, is laid out once, not once a
     // piece.
@@ -55,70 +139,28 @@ EditState *StateOf(Window *w)
     return static_cast<EditState *>(w->control.get());
 }
 
-bool IsMultiLine(const Window *w) { return (w->style & ES_MULTILINE) != 0; }
-
-int TextColumns(const Window *w)
+int TextWidth(const Window *w)
 {
-    int columns = w->rect.right - w->rect.left;
+    int width = w->rect.right - w->rect.left;
     if (w->style & WS_VSCROLL)
-        --columns; // the scroll bar
-    return std::max(columns, 0);
+        width -= CurrentHost().ScrollBarWidth();
+    return std::max(width, 0);
 }
 
-int VisibleRows(const Window *w) { return std::max(w->rect.bottom - w->rect.top, 0); }
+int VisibleRows(const Window *w)
+{
+    return std::max(w->rect.bottom - w->rect.top, 0) / std::max(CurrentHost().LineHeight(), 1);
+}
 
 // Rows the caret is kept within: a control too small to show a line still
 // counts as showing one.
 int ScrollRows(const Window *w) { return std::max(VisibleRows(w), 1); }
 
-bool IsLineBreakAt(const std::u16string &text, size_t i)
+// How far into its line a position is.
+int XOf(const std::u16string &text, const EditLine &line, size_t pos)
 {
-    return i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n';
-}
-
-void WrapSegment(const std::u16string &text, size_t pos, size_t end, size_t columns,
-                 std::vector<EditLine> &lines)
-{
-    while (end - pos > columns) {
-        size_t space = 0;
-        for (size_t i = pos + columns; i > pos; --i) {
-            if (text[i] == u' ') {
-                space = i;
-                break;
-            }
-        }
-        if (space != 0) {
-            lines.push_back({pos, space - pos});
-            pos = space + 1;
-        } else {
-            lines.push_back({pos, columns});
-            pos += columns;
-        }
-    }
-    lines.push_back({pos, end - pos});
-}
-
-// Lays out the text from `from`, where a line starts, to the end.
-void LayOutFrom(const std::u16string &text, size_t from, size_t columns, bool multiLine,
-                std::vector<EditLine> &lines)
-{
-    if (!multiLine) {
-        lines.push_back({0, text.size()});
-        return;
-    }
-    size_t segment = from;
-    for (;;) {
-        // The next CR LF: a lone CR is an ordinary character.
-        size_t end = text.find(u'\r', segment);
-        while (end != text.npos && !IsLineBreakAt(text, end))
-            end = text.find(u'\r', end + 1);
-        if (end == text.npos)
-            end = text.size();
-        WrapSegment(text, segment, end, columns, lines);
-        if (end >= text.size())
-            return;
-        segment = end + 2;
-    }
+    size_t units = std::min(pos - line.start, line.length);
+    return CurrentHost().TextWidth(std::u16string_view(text).substr(line.start, units));
 }
 
 int LineOf(const std::vector<EditLine> &lines, size_t pos)
@@ -128,14 +170,19 @@ int LineOf(const std::vector<EditLine> &lines, size_t pos)
     return after == lines.begin() ? 0 : static_cast<int>(after - lines.begin()) - 1;
 }
 
-// The last column the caret can take on a line: a line cut inside a word
-// ends where the next begins, so its end is shown on the next line.
-size_t LastColumn(const std::vector<EditLine> &lines, int line)
+// The last position the caret can take on a line, from its start: a line
+// cut inside a word ends where the next begins, so its end is shown on the
+// next line.
+size_t LastColumn(const std::u16string &text, const std::vector<EditLine> &lines, int line)
 {
     const EditLine &l = lines[line];
     size_t next = static_cast<size_t>(line) + 1;
-    if (next < lines.size() && lines[next].start == l.start + l.length && l.length > 0)
-        return l.length - 1;
+    if (next < lines.size() && lines[next].start == l.start + l.length && l.length > 0) {
+        size_t last = l.length - 1;
+        if (last > 0 && IsLowSurrogate(text[l.start + last]) && IsHighSurrogate(text[l.start + last - 1]))
+            --last;
+        return last;
+    }
     return l.length;
 }
 
@@ -150,41 +197,11 @@ bool ScrollToCaret(Window *w, EditState *s);
 void EnsureLayout(Window *w, EditState *s)
 {
     const std::u16string &text = w->text;
-    int columns = std::max(TextColumns(w), 1);
-    bool multiLine = IsMultiLine(w);
-    size_t from = kClean;
-    if (columns != s->laidOutColumns || multiLine != s->laidOutMultiLine || !multiLine)
-        from = 0;
-    else if (s->dirtyFrom != kClean)
-        from = std::min(s->dirtyFrom, text.size());
-    else if (text.size() != s->laidOutLength)
-        from = 0; // changed behind the procedure's back
-
-    if (from != kClean) {
-        // Where a line ends is decided by its first columns + 1 units, and
-        // a CR LF after it by one more: a line whose start lies that far
-        // before the change is as it was, and so is everything above it.
-        // The rest is laid out again from the first line not kept.
-        size_t reach = static_cast<size_t>(columns) + 2;
-        auto redo = std::partition_point(s->lines.begin(), s->lines.end(),
-                                         [&](const EditLine &l) { return l.start + reach <= from; });
-        // A CR LF wholly before the change ends a paragraph the change can't
-        // reach: the lines up to it stand too, which for text added at the
-        // end leaves only its last paragraph to lay out again.
-        auto paragraph = std::partition_point(s->lines.begin(), s->lines.end(),
-                                              [&](const EditLine &l) { return l.start + l.length + 2 <= from; });
-        while (paragraph > redo && !IsLineBreakAt(text, (paragraph - 1)->start + (paragraph - 1)->length))
-            --paragraph;
-        redo = std::max(redo, paragraph);
-        size_t restart = redo == s->lines.end() ? 0 : redo->start;
-        if (redo == s->lines.end())
-            redo = s->lines.begin();
-        s->lines.erase(redo, s->lines.end());
-        LayOutFrom(text, restart, static_cast<size_t>(columns), multiLine, s->lines);
-        s->laidOutLength = text.size();
-        s->laidOutColumns = columns;
-        s->laidOutMultiLine = multiLine;
-        s->dirtyFrom = kClean;
+    int width = std::max(TextWidth(w), 1);
+    if (!s->laidOut || width != s->laidOutWidth) {
+        s->lines = LayOutText(text, width, false);
+        s->laidOut = true;
+        s->laidOutWidth = width;
     }
     s->selEnd = std::min(s->selEnd, text.size());
     s->selStart = std::min(s->selStart, s->selEnd);
@@ -195,7 +212,7 @@ void EnsureLayout(Window *w, EditState *s)
     }
 }
 
-void TextChangedFrom(EditState *s, size_t pos) { s->dirtyFrom = std::min(s->dirtyFrom, pos); }
+void TextChanged(EditState *s) { s->laidOut = false; }
 
 // Keeps the caret's line in sight.  True when the view moved.
 bool ScrollToCaret(Window *w, EditState *s)
@@ -216,18 +233,18 @@ bool ScrollToCaret(Window *w, EditState *s)
 
 struct Notifier {
     HWND edit;
-    // Children go before their parent: while the control is there, so is
-    // its parent, which is then called without a lookup.
-    Window *parent;
+    HWND parent;
     WORD id;
 
-    explicit Notifier(Window *w) : edit(w->handle), parent(w->parent), id(LOWORD(w->id)) {}
+    explicit Notifier(Window *w)
+        : edit(w->handle), parent(w->parent ? w->parent->handle : nullptr), id(LOWORD(w->id))
+    {
+    }
 
     void Send(WORD code) const
     {
         if (parent)
-            CallProcedure(parent, parent->handle, WM_COMMAND, MAKEWPARAM(id, code),
-                          reinterpret_cast<LPARAM>(edit));
+            SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(edit));
     }
 
     // False once the parent has destroyed the control in answer.
@@ -241,13 +258,13 @@ bool ReplaceIfItFits(Window *w, EditState *s, size_t start, size_t end, std::u16
 {
     std::u16string before = w->text;
     w->text.replace(start, end - start, insert);
-    TextChangedFrom(s, start);
+    TextChanged(s);
     s->selStart = s->selEnd = start + insert.size();
     EnsureLayout(w, s);
     if (static_cast<int>(s->lines.size()) <= ScrollRows(w))
         return true;
     w->text = std::move(before);
-    TextChangedFrom(s, start);
+    TextChanged(s);
     s->selStart = start;
     s->selEnd = end;
     EnsureLayout(w, s);
@@ -281,21 +298,16 @@ void ReplaceSelection(Window *w, EditState *s, std::u16string_view insert, bool 
     if (maxText)
         insert = insert.substr(0, whole ? 0 : room);
     bool changed = start != end || !insert.empty();
-    if (changed && IsMultiLine(w) && !(w->style & ES_AUTOVSCROLL) && !insert.empty()) {
+    if (changed && !(w->style & ES_AUTOVSCROLL) && !insert.empty()) {
         changed = ReplaceIfItFits(w, s, start, end, insert);
         maxText = maxText || !changed;
     } else if (changed) {
-        std::u16string &text = w->text;
-        // Text added at the end, as a report is, is appended: no tail to move.
-        if (start == length)
-            text.append(insert);
-        else
-            text.replace(start, end - start, insert);
-        TextChangedFrom(s, start);
+        w->text.replace(start, end - start, insert);
+        TextChanged(s);
         s->selStart = s->selEnd = start + insert.size();
     }
     if (changed) {
-        s->goalColumn = -1;
+        s->goalX = -1;
         if (w->style & ES_AUTOVSCROLL)
             s->scrollPending = true;
         MarkChanged();
@@ -322,23 +334,39 @@ void DeleteRange(Window *w, EditState *s, size_t start, size_t end)
     ReplaceSelection(w, s, std::u16string_view(), true);
 }
 
+// Where a step left or right from pos lands: over a CR LF or a surrogate
+// pair at once.
+size_t StepLeft(const std::u16string &text, size_t pos)
+{
+    if (pos >= 2 && (IsLineBreakAt(text, pos - 2) || (IsLowSurrogate(text[pos - 1]) && IsHighSurrogate(text[pos - 2]))))
+        return pos - 2;
+    return pos > 0 ? pos - 1 : 0;
+}
+
+size_t StepRight(const std::u16string &text, size_t pos)
+{
+    if (pos >= text.size())
+        return pos;
+    if (IsLineBreakAt(text, pos))
+        return pos + 2;
+    NextCodePoint(text, pos);
+    return pos;
+}
+
 void OnChar(Window *w, EditState *s, WCHAR c)
 {
     if (w->style & ES_READONLY)
         return;
-    EnsureLayout(w, s);
     const std::u16string &text = w->text;
-    size_t caret = s->selEnd;
+    size_t caret = std::min(s->selEnd, text.size());
+    size_t anchor = std::min(s->selStart, caret);
     if (c == u'\b') {
-        if (s->selStart != s->selEnd)
-            DeleteRange(w, s, s->selStart, s->selEnd);
-        else if (caret >= 2 && IsMultiLine(w) && IsLineBreakAt(text, caret - 2))
-            DeleteRange(w, s, caret - 2, caret);
-        else if (caret > 0)
-            DeleteRange(w, s, caret - 1, caret);
+        if (anchor != caret)
+            DeleteRange(w, s, anchor, caret);
+        else
+            DeleteRange(w, s, StepLeft(text, caret), caret);
     } else if (c == u'\r') {
-        if (IsMultiLine(w))
-            ReplaceSelection(w, s, u"\r\n", true);
+        ReplaceSelection(w, s, u"\r\n", true);
     } else if (c >= 0x20 && c != 0x7F) {
         ReplaceSelection(w, s, std::u16string_view(&c, 1), true);
     }
@@ -352,30 +380,25 @@ bool OnKeyDown(Window *w, EditState *s, UINT vk)
     const std::vector<EditLine> &lines = s->lines;
     size_t caret = s->selEnd;
     int line = LineOf(lines, caret);
-    size_t column = std::min(caret - lines[line].start, lines[line].length);
     bool vertical = false;
     switch (vk) {
     case VK_LEFT:
-        if (caret >= 2 && IsLineBreakAt(text, caret - 2))
-            caret -= 2;
-        else if (caret > 0)
-            --caret;
+        caret = StepLeft(text, caret);
         break;
     case VK_RIGHT:
-        if (IsLineBreakAt(text, caret))
-            caret += 2;
-        else if (caret < text.size())
-            ++caret;
+        caret = StepRight(text, caret);
         break;
     case VK_UP:
     case VK_DOWN: {
         vertical = true;
-        if (s->goalColumn < 0)
-            s->goalColumn = static_cast<int>(column);
+        if (s->goalX < 0)
+            s->goalX = XOf(text, lines[line], caret);
         int target = line + (vk == VK_UP ? -1 : 1);
-        if (target >= 0 && target < static_cast<int>(lines.size()))
-            caret = lines[target].start +
-                    std::min(static_cast<size_t>(s->goalColumn), LastColumn(lines, target));
+        if (target >= 0 && target < static_cast<int>(lines.size())) {
+            // The last place on the line that is not past the goal.
+            size_t start = lines[target].start;
+            caret = start + UnitsThatFit(text, start, start + LastColumn(text, lines, target), s->goalX);
+        }
         break;
     }
     case VK_PRIOR:
@@ -383,12 +406,13 @@ bool OnKeyDown(Window *w, EditState *s, UINT vk)
         // A page is the rows the control shows: the view moves by it and
         // the caret with it, keeping its row on screen and its column.
         vertical = true;
-        if (s->goalColumn < 0)
-            s->goalColumn = static_cast<int>(column);
+        if (s->goalX < 0)
+            s->goalX = XOf(text, lines[line], caret);
         int page = ScrollRows(w);
         int last = static_cast<int>(lines.size()) - 1;
         int target = std::clamp(line + (vk == VK_PRIOR ? -page : page), 0, last);
-        caret = lines[target].start + std::min(static_cast<size_t>(s->goalColumn), LastColumn(lines, target));
+        size_t start = lines[target].start;
+        caret = start + UnitsThatFit(text, start, start + LastColumn(text, lines, target), s->goalX);
         s->firstVisible += vk == VK_PRIOR ? -page : page;
         ClampFirstVisible(w, s);
         break;
@@ -397,7 +421,7 @@ bool OnKeyDown(Window *w, EditState *s, UINT vk)
         caret = lines[line].start;
         break;
     case VK_END:
-        caret = lines[line].start + LastColumn(lines, line);
+        caret = lines[line].start + LastColumn(text, lines, line);
         break;
     case VK_ESCAPE:
         // The handset's Back key: in a control with text before the caret it
@@ -412,39 +436,18 @@ bool OnKeyDown(Window *w, EditState *s, UINT vk)
             return true;
         if (s->selStart != s->selEnd)
             DeleteRange(w, s, s->selStart, s->selEnd);
-        else if (IsLineBreakAt(text, caret))
-            DeleteRange(w, s, caret, caret + 2);
-        else if (caret < text.size())
-            DeleteRange(w, s, caret, caret + 1);
+        else
+            DeleteRange(w, s, caret, StepRight(text, caret));
         return true;
     default:
         return false;
     }
     if (!vertical)
-        s->goalColumn = -1;
+        s->goalX = -1;
     s->selStart = s->selEnd = caret;
     ScrollToCaret(w, s);
     MarkChanged();
     return true;
-}
-
-// The text a caller ends with a nul, as a view, counted in line: every
-// piece of a report comes this way.
-std::u16string_view NulTerminated(LPCWSTR text)
-{
-    if (!text)
-        return {};
-    // Four units a step, each read only once the one before it was no nul.
-    for (size_t n = 0;; n += 4) {
-        if (text[n] == 0)
-            return {text, n};
-        if (text[n + 1] == 0)
-            return {text, n + 1};
-        if (text[n + 2] == 0)
-            return {text, n + 2};
-        if (text[n + 3] == 0)
-            return {text, n + 3};
-    }
 }
 
 // A position as the caller meant it: 32 bits, signed.
@@ -470,7 +473,7 @@ void OnSetSel(Window *w, EditState *s, WPARAM wParam, LPARAM lParam)
         EnsureLayout(w, s);
     s->selStart = newStart;
     s->selEnd = newEnd;
-    s->goalColumn = -1;
+    s->goalX = -1;
     MarkChanged();
 }
 
@@ -489,42 +492,30 @@ void OnSetText(Window *w, EditState *s, LPCWSTR text)
     // Copied first: the new text may be read from the old.
     std::u16string copy = text ? std::u16string(text) : std::u16string();
     w->text = std::move(copy);
-    TextChangedFrom(s, 0);
+    TextChanged(s);
     s->selStart = s->selEnd = 0;
     s->firstVisible = 0;
     s->scrollPending = false;
-    s->goalColumn = -1;
-    EnsureLayout(w, s);
-    MarkChanged();
-    // A multi-line control does not report text set this way.
-    if (!IsMultiLine(w)) {
-        Notifier notify(w);
-        notify.Send(EN_UPDATE);
-        if (notify.ControlIsThere())
-            notify.Send(EN_CHANGE);
-    }
+    s->goalX = -1;
+    MarkChanged(); // a multi-line control does not report text set this way
 }
 
 LRESULT OnCreate(Window *w, const CREATESTRUCTW *cs)
 {
-    if (!w)
+    if (!w || !(w->style & ES_MULTILINE))
         return -1;
     w->text = cs && cs->lpszName ? std::u16string(cs->lpszName) : std::u16string();
-    auto state = std::make_unique<EditState>();
-    EditState *s = state.get();
-    w->control = std::move(state);
-    EnsureLayout(w, s);
+    w->control = std::make_unique<EditState>();
     MarkChanged();
     return 0;
 }
 
-// All but the messages a report is written with.  Out of line, so that
-// those pay nothing for what these need of the stack and registers.
-[[gnu::noinline]] LRESULT OtherMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, Window *w,
-                                       EditState *s)
+LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    Window *w = FromHandle(hwnd);
     if (msg == WM_CREATE)
         return OnCreate(w, reinterpret_cast<const CREATESTRUCTW *>(lParam));
+    EditState *s = StateOf(w);
     if (!s)
         return DefWindowProcW(hwnd, msg, wParam, lParam);
 
@@ -532,13 +523,18 @@ LRESULT OnCreate(Window *w, const CREATESTRUCTW *cs)
     case WM_SETTEXT:
         OnSetText(w, s, reinterpret_cast<LPCWSTR>(lParam));
         return TRUE;
+    case EM_SETSEL:
+        OnSetSel(w, s, wParam, lParam);
+        return 0;
+    case EM_REPLACESEL: {
+        auto text = reinterpret_cast<LPCWSTR>(lParam);
+        ReplaceSelection(w, s, text ? std::u16string_view(text) : std::u16string_view(), false);
+        return 0;
+    }
     case EM_GETSEL:
         return OnGetSel(w, s, wParam, lParam);
     case EM_LIMITTEXT:
-        if (wParam == 0)
-            s->limit = IsMultiLine(w) ? kMultiLineMaxLimit : kSingleLineMaxLimit;
-        else
-            s->limit = std::min(static_cast<size_t>(wParam), kMultiLineMaxLimit);
+        s->limit = wParam == 0 ? kMaxLimit : std::min(static_cast<size_t>(wParam), kMaxLimit);
         return 0;
     case EM_GETLIMITTEXT:
         return static_cast<LRESULT>(s->limit);
@@ -570,29 +566,6 @@ LRESULT OnCreate(Window *w, const CREATESTRUCTW *cs)
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    Window *w = FromHandle(hwnd);
-    // Called only through its class, for a window of it: no need to ask
-    // StateOf whose state this is.
-    EditState *s = w ? static_cast<EditState *>(w->control.get()) : nullptr;
-    if (s) {
-        // The length as the default would give it, without a second
-        // lookup; tested first, as it needs nothing of the stack.
-        if (msg == WM_GETTEXTLENGTH)
-            return static_cast<LRESULT>(w->text.size());
-        if (msg == EM_SETSEL) {
-            OnSetSel(w, s, wParam, lParam);
-            return 0;
-        }
-        if (msg == EM_REPLACESEL) {
-            ReplaceSelection(w, s, NulTerminated(reinterpret_cast<LPCWSTR>(lParam)), false);
-            return 0;
-        }
-    }
-    return OtherMessage(hwnd, msg, wParam, lParam, w, s);
-}
-
 } // namespace
 
 bool GetEditView(HWND hwnd, EditView &view)
@@ -608,10 +581,9 @@ bool GetEditView(HWND hwnd, EditView &view)
     view.lines = s->lines;
     view.firstVisible = s->firstVisible;
     view.visibleRows = VisibleRows(w);
-    view.textColumns = TextColumns(w);
+    view.textWidth = TextWidth(w);
     view.caretLine = LineOf(s->lines, s->selEnd);
-    const EditLine &line = s->lines[view.caretLine];
-    view.caretColumn = static_cast<int>(std::min(s->selEnd - line.start, line.length));
+    view.caretX = XOf(w->text, s->lines[view.caretLine], s->selEnd);
     view.vscroll = (w->style & WS_VSCROLL) != 0;
     return true;
 }

@@ -50,11 +50,6 @@ extern "C" HWND GetActiveWindow(void)
     return w ? w->handle : nullptr;
 }
 
-extern "C" HWND GetForegroundWindow(void)
-{
-    return GetActiveWindow();
-}
-
 extern "C" BOOL SetForegroundWindow(HWND hWnd)
 {
     // The low bit asks for the window's owned windows to come forward too;

@@ -2,14 +2,15 @@
 
 #include <time.h>
 
-#include "battery/sysfs_power.h"
+#include "power_status.h"
 
 namespace platform {
 
 namespace {
 
-// Stands in until a host is set: the real clock and battery, no display and
-// no input, so a loop with nothing left to wait for ends instead of hanging.
+// Stands in until a host is set: the real clock, power unknown, no display
+// and no input, so a loop with nothing left to wait for ends instead of
+// hanging.
 class DefaultHost final : public Host {
 public:
     uint64_t NowMs() override
@@ -32,10 +33,7 @@ public:
         }
     }
 
-    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
-    {
-        ReadPowerSupplies(PowerSupplyFolder(), status);
-    }
+    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override { status = UnknownPowerStatus(); }
 };
 
 DefaultHost s_defaultHost;

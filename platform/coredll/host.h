@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "coredll/coredll.h"
 
@@ -30,8 +31,18 @@ public:
     // The display draws or logs what changed (see ChangeCount).
     virtual void Idle() {}
 
-    // The screen's size in character cells.
+    // The screen's size, in the display's own units, which every window
+    // rectangle is in too.
     virtual void ScreenSize(int &cols, int &rows) { cols = 40; rows = 16; }
+
+    // Text as the display measures it, in the same units: how wide a run of
+    // text on one line is, how tall a line is, how wide a scroll bar is.
+    // Laying text out in a control (wrapping, the caret's place, the rows
+    // shown) asks nothing else.  By default a character cell for each UTF-16
+    // unit, one line a row.
+    virtual int TextWidth(std::u16string_view run) { return static_cast<int>(run.size()); }
+    virtual int LineHeight() { return 1; }
+    virtual int ScrollBarWidth() { return 1; }
 
     // Windows of other processes of the same user on the same device.
     virtual HWND FindForeignWindow(LPCWSTR className, LPCWSTR title) { (void)className; (void)title; return nullptr; }

@@ -86,15 +86,14 @@ HWND FindView(HWND topLevel)
     return nullptr;
 }
 
-void ViewTextForLog(HWND hwndView, std::string &lines)
+std::string ViewTextForLog(HWND hwndView)
 {
-    Window *view = FromHandle(hwndView);
-    lines.clear();
-    if (view)
+    std::string lines;
+    if (Window *view = FromHandle(hwndView))
         AppendUtf8(lines, view->text, Breaks::CrLfAsLf);
     if (!lines.empty() && lines.back() != '\n')
         lines += '\n';
-    lines += '\n';
+    return lines + '\n';
 }
 
 } // namespace platform

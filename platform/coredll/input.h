@@ -35,8 +35,8 @@ bool GetMessageBoxText(HWND box, std::u16string &caption, std::u16string &text);
 HWND FindView(HWND topLevel);
 
 // A view's text as a log writes it: UTF-8, CR LF as LF, the last line
-// ended, then one empty line.  Written over `lines`, whose room is reused.
-void ViewTextForLog(HWND view, std::string &lines);
+// ended, then one empty line.
+std::string ViewTextForLog(HWND view);
 
 } // namespace platform
 

@@ -20,7 +20,6 @@ bool IsDescendant(const Window *w, const Window *ancestor);
 // Classes: found by name, ignoring case; the built-in ones registered on
 // first use.
 WindowClass *FindClass(LPCWSTR name, HINSTANCE instance);
-bool ClassInUse(const WindowClass *cls);
 
 // A window going away takes the focus with it if it or a child has it.
 void ForgetFocusWithin(Window *w);

@@ -3,10 +3,25 @@
 #ifndef CELLORA_COREDLL_UTF_H
 #define CELLORA_COREDLL_UTF_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+constexpr bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// The code point at text[i], with i moved past it: a surrogate pair is one
+// code point, an unpaired surrogate comes back as it is.
+inline char32_t NextCodePoint(std::u16string_view text, size_t &i)
+{
+    char32_t c = text[i++];
+    if (IsHighSurrogate(c) && i < text.size() && IsLowSurrogate(text[i]))
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[i++] - 0xDC00);
+    return c;
+}
 
 // Unpaired surrogates and malformed bytes become U+FFFD.
 std::string ToUtf8(std::u16string_view text);

@@ -14,10 +14,10 @@ unsigned long g_changes;
 
 namespace {
 
-// Non-client rows of a top-level window: the title at the top and the
-// soft-key bar at the bottom.
-constexpr LONG kTitleRows = 1;
-constexpr LONG kBarRows = 1;
+// Non-client lines of a top-level window, in the host's units: the title
+// at the top and the soft-key bar at the bottom.
+LONG TitleHeight() { return CurrentHost().LineHeight(); }
+LONG BarHeight() { return CurrentHost().LineHeight(); }
 
 std::unordered_map<HWND, std::unique_ptr<Window>> s_windows;
 std::vector<Window *> s_topLevel;
@@ -89,15 +89,6 @@ bool IsDescendant(const Window *w, const Window *ancestor)
 {
     for (; w; w = w->parent) {
         if (w == ancestor)
-            return true;
-    }
-    return false;
-}
-
-bool ClassInUse(const WindowClass *cls)
-{
-    for (auto &w : s_windows) {
-        if (w.second->cls == cls)
             return true;
     }
     return false;
@@ -250,18 +241,6 @@ extern "C" HWND GetParent(HWND hWnd)
     return w->owner ? w->owner->handle : nullptr;
 }
 
-extern "C" HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
-{
-    Window *w = FromHandle(hDlg);
-    if (w) {
-        for (Window *c : w->children) {
-            if (c->id == UINT_PTR(nIDDlgItem))
-                return c->handle;
-        }
-    }
-    return nullptr;
-}
-
 extern "C" BOOL ShowWindow(HWND hWnd, int nCmdShow)
 {
     Window *w = FromHandle(hWnd);
@@ -297,7 +276,7 @@ extern "C" BOOL GetWindowRect(HWND hWnd, LPRECT lpRect)
     RECT r = w->rect;
     // Children are placed in their parent's client area, below its title.
     for (Window *p = w->parent; p; p = p->parent) {
-        LONG dy = p->parent ? p->rect.top : p->rect.top + kTitleRows;
+        LONG dy = p->parent ? p->rect.top : p->rect.top + TitleHeight();
         r.left += p->rect.left;
         r.right += p->rect.left;
         r.top += dy;
@@ -317,7 +296,7 @@ extern "C" BOOL GetClientRect(HWND hWnd, LPRECT lpRect)
     LONG width = w->rect.right - w->rect.left;
     LONG height = w->rect.bottom - w->rect.top;
     if (!w->parent)
-        height = std::max<LONG>(0, height - kTitleRows - kBarRows);
+        height = std::max<LONG>(0, height - TitleHeight() - BarHeight());
     *lpRect = {0, 0, width, height};
     return TRUE;
 }
@@ -329,7 +308,7 @@ extern "C" BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOO
     if (!w)
         return FALSE;
     w->rect = {X, Y, X + nWidth, Y + nHeight};
-    RECT client;
+    RECT client{};
     GetClientRect(hWnd, &client);
     SendMessageW(hWnd, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
     MarkChanged();

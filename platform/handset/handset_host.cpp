@@ -7,6 +7,7 @@
 #include "coredll/input.h"
 #include "coredll/utf.h"
 #include "coredll/window.h"
+#include "power_status.h"
 
 namespace platform::handset {
 
@@ -92,8 +93,7 @@ void HandsetHost::CarryOut(const Event &event)
         break;
     case EventKind::Show:
         if (Window *front = ForegroundWindow()) {
-            std::string text;
-            ViewTextForLog(FindView(front->handle), text);
+            std::string text = ViewTextForLog(FindView(front->handle));
             // A message box over it is what the user reads first: its
             // caption, its text and its button, then an empty line.
             std::u16string caption, message;
@@ -114,16 +114,7 @@ void HandsetHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 {
     // The script sets the charger and the percentage; the device can tell
     // nothing else.
-    status = SYSTEM_POWER_STATUS_EX{};
-    status.ACLineStatus = acLine_;
-    status.BatteryFlag = BATTERY_FLAG_UNKNOWN;
-    status.BatteryLifePercent = percent_;
-    status.BatteryLifeTime = BATTERY_LIFE_UNKNOWN;
-    status.BatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
-    status.BackupBatteryFlag = BATTERY_FLAG_UNKNOWN;
-    status.BackupBatteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN;
-    status.BackupBatteryLifeTime = BATTERY_LIFE_UNKNOWN;
-    status.BackupBatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
+    status = PowerStatus(acLine_, percent_);
 }
 
 void HandsetHost::ScreenSize(int &cols, int &rows)

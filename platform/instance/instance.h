@@ -90,8 +90,8 @@ public:
     const std::string &Directory() const;
 
     // A top-level window of another process of this user whose class and
-    // title both match, ignoring case (a null title matches any, a null
-    // class any class), or nullptr.  When no process answers for the class,
+    // title both match, ignoring case (a null title matches any), or
+    // nullptr; with no class, nullptr.  When no process answers for the class,
     // this process becomes the one that does.  May wait up to about two
     // seconds for a copy that is still starting.
     HWND Find(LPCWSTR className, LPCWSTR title);

@@ -33,7 +33,6 @@ constexpr int kServeBudget = 16;        // connections handled per Serve
 constexpr size_t kMaxParked = 16;       // incomplete connections kept at once
 constexpr size_t kMaxRemotes = 64;      // foreign handles remembered
 constexpr int kBacklog = 32;
-constexpr size_t kMaxScanned = 64;      // sockets asked by a search without class
 
 constexpr int kTagShift = sizeof(uintptr_t) * CHAR_BIT - 16;
 constexpr uintptr_t kTag = 0xCE11;
@@ -269,37 +268,6 @@ struct InstanceRegistry::State {
         return reinterpret_cast<HWND>(token);
     }
 
-    HWND FindAnyClass(const wire::Request &request)
-    {
-        int fd = dup(dirFd);
-        DIR *folder = fd >= 0 ? fdopendir(fd) : nullptr;
-        if (!folder) {
-            if (fd >= 0)
-                close(fd);
-            return nullptr;
-        }
-        rewinddir(folder);
-        std::vector<std::string> keys;
-        while (dirent *entry = readdir(folder)) {
-            std::string_view name = entry->d_name;
-            if (name.size() == 2 + 16 + 5 && name.starts_with("w-") && name.ends_with(".sock")) {
-                std::string key(name.substr(2, 16));
-                if (!owned.count(key) && keys.size() < kMaxScanned)
-                    keys.push_back(key);
-            }
-        }
-        closedir(folder);
-        uint64_t deadline = NowMs() + kPatienceMs;
-        for (const std::string &key : keys) {
-            wire::Reply reply;
-            pid_t pid = 0;
-            if (Ask(key, request, deadline, 0, &pid, reply) == Asked::Answered &&
-                reply.status == wire::Status::Found)
-                return Remember(key, reply.handle, pid);
-        }
-        return nullptr;
-    }
-
     // One step for a peer; true once it is done with (answered or dropped).
     bool Progress(Conn &c, const RaiseHandler &onRaise)
     {
@@ -429,7 +397,7 @@ HWND InstanceRegistry::Find(LPCWSTR className, LPCWSTR title)
     if (request.className.size() > wire::kMaxText || request.title.size() > wire::kMaxText)
         return nullptr;
     if (!className)
-        return s_->FindAnyClass(request);
+        return nullptr; // another process's windows are found by their class
 
     std::string key = ClassKey(FoldCase(request.className));
     uint64_t deadline = NowMs() + kPatienceMs;

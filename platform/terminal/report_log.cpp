@@ -51,16 +51,15 @@ bool ReportLog::Update(HWND top)
     HWND view = FindView(top);
     if (!view || GetWindowTextLengthW(view) == 0)
         return true;
-    ViewTextForLog(view, next_);
-    if (next_ == written_)
+    std::string text = ViewTextForLog(view);
+    if (text == written_)
         return true;
-    if (!WriteAll(fd_, next_)) {
+    if (!WriteAll(fd_, text)) {
         gone_ = true;
         error_ = errno == EPIPE ? 0 : errno;
         return false;
     }
-    // The buffers trade places: a report a minute allocates nothing.
-    written_.swap(next_);
+    written_ = std::move(text);
     return true;
 }
 

@@ -37,7 +37,6 @@ private:
     unsigned long seenChange_ = 0;
     bool seenAny_ = false;
     std::string written_;
-    std::string next_;
 };
 
 } // namespace platform::terminal

@@ -5,7 +5,6 @@
 #endif
 #include <curses.h>
 
-#include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <errno.h>
@@ -27,12 +26,20 @@ namespace platform::terminal {
 
 namespace {
 
-bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 bool IsControl(char32_t c)
 {
     return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0);
+}
+
+// What is drawn for a character: itself, or a stand-in of one cell for one
+// the terminal can't show.
+char32_t Shown(char32_t c)
+{
+    if (IsControl(c))
+        return wcwidth(L'\u00B7') == 1 ? U'\u00B7' : U'.';
+    if (IsSurrogate(c) || wcwidth(wchar_t(c)) < 0)
+        return wcwidth(L'\uFFFD') == 1 ? U'\uFFFD' : U'?';
+    return c;
 }
 
 // The cells that may be drawn on: rows [top, bottom), columns [left, right).
@@ -44,108 +51,66 @@ struct Clip {
     }
 };
 
-void PutGlyph(int y, int x, char32_t c, attr_t attr)
+// One cell's (or one wide character's two cells') worth: a character and
+// those that combine with it, NUL-ended.
+void PutGlyph(int y, int x, const wchar_t *glyph, attr_t attr)
 {
-    wchar_t text[2] = {wchar_t(c), 0};
     cchar_t cell;
-    setcchar(&cell, text, attr, 0, nullptr);
+    setcchar(&cell, glyph, attr, 0, nullptr);
     mvadd_wch(y, x, &cell);
 }
 
-// What stands for a character that can't take its cells as laid out: the
-// layout gives every UTF-16 unit one cell, and the display keeps to it.
-char32_t Substitute(char32_t c)
+void PutBlank(int y, int x, attr_t attr)
 {
-    if (IsControl(c))
-        return wcwidth(L'\u00B7') == 1 ? U'\u00B7' : U'.';
-    return wcwidth(L'\uFFFD') == 1 ? U'\uFFFD' : U'?';
+    PutGlyph(y, x, L" ", attr);
 }
 
-// Draws text from (y, x), one cell for each UTF-16 unit; a surrogate pair
-// takes its two cells together.  Cells outside clip are left alone.
+// Draws text from (y, x), each character in the cells CellsOf gives it, the
+// characters that combine with one in its cells.  Cells outside clip are
+// left alone; of a wide character cut by the clip, the half that shows is
+// blank.
 void DrawRun(int y, int x, std::u16string_view text, const Clip &clip, attr_t attr)
 {
-    for (size_t i = 0; i < text.size(); ++i, ++x) {
-        char32_t c = text[i];
-        int cells = 1;
-        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            cells = 2;
+    size_t i = 0;
+    while (i < text.size()) {
+        char32_t c = NextCodePoint(text, i);
+        int cells = CellsOf(c);
+        if (cells == 0)
+            continue; // combines with nothing drawn
+        wchar_t glyph[CCHARW_MAX + 1] = {wchar_t(Shown(c))};
+        for (int n = 1; i < text.size();) {
+            size_t next = i;
+            char32_t mark = NextCodePoint(text, next);
+            if (CellsOf(mark) != 0)
+                break;
+            if (n < CCHARW_MAX)
+                glyph[n++] = wchar_t(mark);
+            i = next;
         }
         if (clip.Holds(y, x, cells)) {
-            int width = IsControl(c) || IsHighSurrogate(c) || IsLowSurrogate(c) ? -1 : wcwidth(wchar_t(c));
-            if (width == cells) {
-                PutGlyph(y, x, c, attr);
-            } else if (width == 1) {
-                PutGlyph(y, x, c, attr);
-                PutGlyph(y, x + 1, U' ', attr);
-            } else {
-                for (int k = 0; k < cells; ++k)
-                    PutGlyph(y, x + k, Substitute(c), attr);
-            }
-        } else if (cells == 2) {
-            // Half a pair on screen: blank the half that shows.
-            for (int k = 0; k < 2; ++k)
+            PutGlyph(y, x, glyph, attr);
+        } else {
+            for (int k = 0; k < cells; ++k)
                 if (clip.Holds(y, x + k, 1))
-                    PutGlyph(y, x + k, U' ', attr);
+                    PutBlank(y, x + k, attr);
         }
-        if (cells == 2) {
-            ++i;
-            ++x;
-        }
+        x += cells;
     }
 }
 
 void FillRow(int y, int left, int right, attr_t attr)
 {
     for (int x = left; x < right; ++x)
-        PutGlyph(y, x, U' ', attr);
+        PutBlank(y, x, attr);
 }
 
-// Word-wrapped lines of at most width units; line breaks in the text (CR LF,
-// a lone CR or LF) always break.
-std::vector<std::u16string> Wrap(const std::u16string &text, size_t width)
+// The message box's text in lines of at most width cells: every line break
+// (CR LF, a lone CR or LF) breaks, long lines wrap as the edit control's do.
+std::vector<std::u16string_view> Wrap(std::u16string_view text, int width)
 {
-    std::vector<std::u16string> lines;
-    std::u16string para;
-    auto wrapPara = [&](const std::u16string &p) {
-        std::u16string line;
-        size_t i = 0;
-        while (i < p.size()) {
-            size_t end = p.find(u' ', i);
-            if (end == std::u16string::npos)
-                end = p.size();
-            std::u16string word = p.substr(i, end - i);
-            i = end + 1;
-            while (word.size() > width) {
-                if (!line.empty()) {
-                    lines.push_back(line);
-                    line.clear();
-                }
-                lines.push_back(word.substr(0, width));
-                word.erase(0, width);
-            }
-            if (line.empty())
-                line = word;
-            else if (line.size() + 1 + word.size() <= width)
-                line += u' ' + word;
-            else {
-                lines.push_back(line);
-                line = word;
-            }
-        }
-        lines.push_back(line);
-    };
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == u'\r' || text[i] == u'\n') {
-            wrapPara(para);
-            para.clear();
-            if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            para += text[i];
-        }
-    }
+    std::vector<std::u16string_view> lines;
+    for (const EditLine &l : LayOutText(text, width, true))
+        lines.push_back(text.substr(l.start, l.length));
     while (lines.size() > 1 && lines.back().empty())
         lines.pop_back();
     return lines;
@@ -185,7 +150,7 @@ bool DrawView(HWND top, int rows, int cols, int &caretY, int &caretX)
         return false;
 
     Clip textClip = clip;
-    textClip.right = std::min(clip.right, x0 + ev.textColumns);
+    textClip.right = std::min(clip.right, x0 + ev.textWidth);
     for (int r = 0; r < height; ++r) {
         size_t index = size_t(ev.firstVisible) + size_t(r);
         if (ev.firstVisible < 0 || index >= ev.lines.size())
@@ -193,9 +158,7 @@ bool DrawView(HWND top, int rows, int cols, int &caretY, int &caretX)
         const EditLine &line = ev.lines[index];
         if (line.start > ev.text.size())
             continue;
-        std::u16string_view run(ev.text);
-        run = run.substr(line.start, std::min(line.length, size_t(std::max(ev.textColumns, 0))));
-        DrawRun(y0 + r, x0, run, textClip, A_NORMAL);
+        DrawRun(y0 + r, x0, std::u16string_view(ev.text).substr(line.start, line.length), textClip, A_NORMAL);
     }
 
     if (ev.vscroll && width > 0) {
@@ -219,7 +182,7 @@ bool DrawView(HWND top, int rows, int cols, int &caretY, int &caretX)
 
     caretY = y0 + ev.caretLine - ev.firstVisible;
     // At the end of a full line the caret stays in the last text column.
-    caretX = x0 + std::min(ev.caretColumn, std::max(ev.textColumns - 1, 0));
+    caretX = x0 + std::min(ev.caretX, std::max(ev.textWidth - 1, 0));
     return GetFocus() == hview && ev.caretLine >= ev.firstVisible && ev.caretLine < ev.firstVisible + height &&
            clip.Holds(caretY, caretX, 1);
 }
@@ -232,10 +195,10 @@ void DrawMessageBox(HWND box, int rows, int cols)
 
     static const std::u16string kOk = u"[ OK ]";
     int maxInner = cols - 4;
-    std::vector<std::u16string> lines = Wrap(text, size_t(maxInner));
-    int inner = int(std::max(caption.size() + 2, kOk.size()));
-    for (const auto &l : lines)
-        inner = std::max(inner, int(l.size()));
+    std::vector<std::u16string_view> lines = Wrap(text, maxInner);
+    int inner = std::max(TextCells(caption) + 2, TextCells(kOk));
+    for (std::u16string_view l : lines)
+        inner = std::max(inner, TextCells(l));
     inner = std::min(inner, maxInner);
     int clientRows = rows - 2;
     int maxLines = std::max(0, clientRows - 4);
@@ -271,7 +234,7 @@ void DrawMessageBox(HWND box, int rows, int cols)
     Clip textClip{clip.top, clip.bottom, left + 2, right - 1};
     for (size_t i = 0; i < lines.size(); ++i)
         DrawRun(top + 1 + int(i), left + 2, lines[i], textClip, A_NORMAL);
-    DrawRun(bottom - 1, left + (boxW - int(kOk.size())) / 2, kOk, textClip, A_REVERSE);
+    DrawRun(bottom - 1, left + (boxW - TextCells(kOk)) / 2, kOk, textClip, A_REVERSE);
 }
 
 // Like the handset's bar: one key at each end, each shown with the key that
@@ -281,8 +244,8 @@ void DrawSoftKeys(int row, int cols, const ShownKey &left, const ShownKey &right
 {
     Clip clip{row, row + 1, 0, cols};
     FillRow(row, 0, cols, A_REVERSE);
-    int leftEnd = 1 + int(left.text.size());
-    int rightX = std::max(1, cols - 1 - int(right.text.size()));
+    int leftEnd = 1 + TextCells(left.text);
+    int rightX = std::max(1, cols - 1 - TextCells(right.text));
     static const std::u16string kLeave = u"^C Quit";
     int room = rightX - leftEnd;
     if (room >= int(kLeave.size()) + 4)
@@ -329,6 +292,22 @@ bool TakesTitles()
 
 } // namespace
 
+int CellsOf(char32_t c)
+{
+    if (IsControl(c) || IsSurrogate(c))
+        return 1;
+    int width = wcwidth(wchar_t(c));
+    return width < 0 ? 1 : std::min(width, 2);
+}
+
+int TextCells(std::u16string_view text)
+{
+    int cells = 0;
+    for (size_t i = 0; i < text.size();)
+        cells += CellsOf(NextCodePoint(text, i));
+    return cells;
+}
+
 Screen::~Screen()
 {
     Close();
@@ -338,9 +317,6 @@ bool Screen::Open()
 {
     if (screen_)
         return true;
-    // Wide characters in and out of the terminal follow the user's locale;
-    // only the screen needs it, so a log run doesn't pay for loading it.
-    setlocale(LC_ALL, "");
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_)
         return false;

@@ -6,12 +6,22 @@
 #define CELLORA_TERMINAL_SCREEN_H
 
 #include <string>
+#include <string_view>
 
 #include "coredll/coredll.h"
 
 typedef struct screen SCREEN;
 
 namespace platform::terminal {
+
+// The cells a character takes, as the user's locale (taken up by the host
+// before anything is laid out) gives them: two for a wide East Asian one,
+// none for one that combines with the character before it, one for any
+// other, a control or one the terminal can't show included (a stand-in of
+// one cell is drawn for it).
+int CellsOf(char32_t c);
+// The cells a run of text takes, drawn as the screen draws it.
+int TextCells(std::u16string_view text);
 
 class Screen {
 public:

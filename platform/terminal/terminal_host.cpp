@@ -1,6 +1,7 @@
 #include "terminal/terminal_host.h"
 
 #include <errno.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -55,11 +56,9 @@ constexpr int kMinCols = 2;
 
 } // namespace
 
-// The single-copy registry, with what we last published of each window so
-// that a title set later is found by its new name.
+// The single-copy registry, kept out of the header.
 struct TerminalHost::Registry {
     InstanceRegistry registry;
-    std::map<HWND, std::u16string> published;
     std::map<HWND, std::u16string> foundTitles; // of other copies' windows
 };
 
@@ -91,6 +90,11 @@ void TerminalHost::Start()
 
     wantScreen_ = isatty(STDOUT_FILENO) == 1;
     readKeys_ = wantScreen_ && isatty(STDIN_FILENO) == 1;
+    // Characters in and out of the terminal, and the cells each takes,
+    // follow the user's locale; taken up before any text is laid out, and
+    // only for a screen, so that a log run doesn't pay for loading it.
+    if (wantScreen_)
+        setlocale(LC_ALL, "");
 
     registry_ = std::make_unique<Registry>();
     if (!registry_->registry.Open())
@@ -276,7 +280,6 @@ void TerminalHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 
 void TerminalHost::Idle()
 {
-    Republish();
     Present();
 }
 
@@ -316,6 +319,11 @@ void TerminalHost::ScreenSize(int &cols, int &rows)
         Host::ScreenSize(cols, rows);
     cols = std::max(cols, kMinCols);
     rows = std::max(rows, kMinRows);
+}
+
+int TerminalHost::TextWidth(std::u16string_view run)
+{
+    return TextCells(run);
 }
 
 HWND TerminalHost::FindForeignWindow(LPCWSTR className, LPCWSTR title)
@@ -369,7 +377,6 @@ void TerminalHost::TopLevelCreated(HWND hwnd)
     if (!registry_ || !w || !w->cls)
         return;
     registry_->registry.Publish(hwnd, w->cls->name.c_str(), w->text.c_str());
-    registry_->published[hwnd] = w->text;
 }
 
 void TerminalHost::TopLevelDestroyed(HWND hwnd)
@@ -377,20 +384,6 @@ void TerminalHost::TopLevelDestroyed(HWND hwnd)
     if (!registry_)
         return;
     registry_->registry.Withdraw(hwnd);
-    registry_->published.erase(hwnd);
-}
-
-void TerminalHost::Republish()
-{
-    if (!registry_)
-        return;
-    for (auto &[hwnd, title] : registry_->published) {
-        Window *w = FromHandle(hwnd);
-        if (w && w->cls && w->text != title) {
-            registry_->registry.Publish(hwnd, w->cls->name.c_str(), w->text.c_str());
-            title = w->text;
-        }
-    }
 }
 
 void TerminalHost::Raised(HWND hwnd)

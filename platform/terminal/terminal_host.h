@@ -37,6 +37,7 @@ public:
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override;
     void Idle() override;
     void ScreenSize(int &cols, int &rows) override;
+    int TextWidth(std::u16string_view run) override;
     HWND FindForeignWindow(LPCWSTR className, LPCWSTR title) override;
     BOOL RaiseForeignWindow(HWND hwnd) override;
     std::string DisplayDescription() override;
@@ -48,8 +49,6 @@ private:
     bool OpenScreen();
     // Draws the screen, or writes the log, for what changed.
     void Present();
-    // Titles set since the windows were created, for other copies to find.
-    void Republish();
     void ReadSignals();
     void Resize();
     void AskToClose();

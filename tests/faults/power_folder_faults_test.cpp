@@ -1,9 +1,11 @@
 // The power-supply folder going wrong while the program runs: between two
 // refreshes it goes missing, is emptied, garbled, made unreadable or
 // replaced by a file, the battery is pulled and put back, or reads a level
-// no battery has.  Every refresh must still write the whole report, with
-// the platform's unknown values where nothing can be told, and the right
-// values once the folder comes back.
+// no battery has.  Every refresh must still write the whole report: a
+// battery read before and still there keeps its last level through a bad
+// reading, the platform's unknown values stand where nothing can be told
+// (no battery, or the charger state), and the right values come back with
+// the folder.
 //
 // Each step's report is checked against the one the same refresh writes
 // when the platform reports the expected status outright.
@@ -62,9 +64,7 @@ public:
     BYTE percent = BATTERY_PERCENTAGE_UNKNOWN;
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
     {
-        status = {};
-        status.ACLineStatus = acLine;
-        status.BatteryLifePercent = percent;
+        status = platform::PowerStatus(acLine, percent);
     }
 };
 
@@ -97,9 +97,9 @@ void Emptied(SupplyTree &tree)
     tree.Add(Node{kFolder, "", NodeKind::Folder});
 }
 
+// Every value of the folder as it is garbled in place.
 void Garbled(SupplyTree &tree)
 {
-    tree.Remove(kFolder);
     tree.Add(Join({Supply(std::string(kFolder) + "/AC", {{"type", "\xff\xfeMains"}, {"online", "yes"}}),
                    Supply(std::string(kFolder) + "/BAT0",
                           {{"type", "Battery\n"}, {"status", "\x01\x02"}, {"capacity", "7x7\n"},
@@ -116,7 +116,6 @@ void ReplacedByFile(SupplyTree &tree)
 // be (read fails even for root) and a pipe nobody writes to.
 void Unreadable(SupplyTree &tree)
 {
-    Healthy(tree);
     tree.Remove(std::string(kFolder) + "/BAT0/capacity");
     tree.Add(Node{std::string(kFolder) + "/BAT0/capacity", "", NodeKind::Folder});
     std::string online = tree.Root() + "/" + kFolder + "/AC/online";
@@ -130,6 +129,9 @@ std::function<void(SupplyTree &)> Level(const char *capacity)
 {
     return [capacity](SupplyTree &tree) { tree.Add(Battery("Discharging\n", capacity)); };
 }
+
+// The battery says it isn't there.
+void Absent(SupplyTree &tree) { tree.Add(Node{std::string(kFolder) + "/BAT0/present", "0\n"}); }
 
 const Step kBack = {"back as it was", Healthy, AC_LINE_OFFLINE, 77, " battery level : 77%"};
 
@@ -206,34 +208,41 @@ INSTANTIATE_TEST_SUITE_P(
                   {"folder replaced by a file", ReplacedByFile, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN,
                    " level : 255%"},
                   kBack}},
+        // The battery keeps its level; the charger state is what can be told.
         Timeline{"garbage_and_unreadable_attributes",
                  {{"healthy", Healthy, AC_LINE_OFFLINE, 77, " battery level : 77%"},
-                  {"every value garbled", Garbled, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN, " level : 255%"},
+                  {"every value garbled", Garbled, AC_LINE_UNKNOWN, 77, " level : 77%"},
                   kBack,
                   // The adapter can't tell, the battery's status still can.
-                  {"attributes unreadable", Unreadable, AC_LINE_OFFLINE, BATTERY_PERCENTAGE_UNKNOWN,
-                   " battery level : 255%"},
+                  {"attributes unreadable", Unreadable, AC_LINE_OFFLINE, 77, " battery level : 77%"},
                   kBack}},
+        Timeline{"capacity_flickers",
+                 {{"healthy", Healthy, AC_LINE_OFFLINE, 77, " battery level : 77%"},
+                  {"capacity empty", Level(""), AC_LINE_OFFLINE, 77, " battery level : 77%"},
+                  {"capacity 76", Level("76\n"), AC_LINE_OFFLINE, 76, " battery level : 76%"},
+                  {"capacity garbage", Level("\x7f\n"), AC_LINE_OFFLINE, 76, " battery level : 76%"},
+                  {"capacity 75", Level("75\n"), AC_LINE_OFFLINE, 75, " battery level : 75%"}}},
         Timeline{"battery_pulled_and_put_back",
                  {{"healthy", Healthy, AC_LINE_OFFLINE, 77, " battery level : 77%"},
                   // The adapter still says it is unplugged.
                   {"battery removed", BatteryOut, AC_LINE_OFFLINE, BATTERY_PERCENTAGE_UNKNOWN,
                    " battery level : 255%"},
                   {"put back, charged elsewhere", Level("64\n"), AC_LINE_OFFLINE, 64, " battery level : 64%"},
+                  {"says it isn't there", Absent, AC_LINE_OFFLINE, BATTERY_PERCENTAGE_UNKNOWN,
+                   " battery level : 255%"},
                   {"on the charger",
                    [](SupplyTree &tree) {
                        tree.Add(Join({Adapter("1\n"), Battery("Charging\n", "65\n")}));
                    },
                    AC_LINE_ONLINE, 65, " charging  level : 65%"}}},
+        // Out of range for a moment: the last good level stands.
         Timeline{"levels_no_battery_has",
                  {{"healthy", Healthy, AC_LINE_OFFLINE, 77, " battery level : 77%"},
-                  {"capacity 150", Level("150\n"), AC_LINE_OFFLINE, BATTERY_PERCENTAGE_UNKNOWN,
-                   " battery level : 255%"},
-                  {"capacity -5", Level("-5\n"), AC_LINE_OFFLINE, BATTERY_PERCENTAGE_UNKNOWN,
-                   " battery level : 255%"},
+                  {"capacity 150", Level("150\n"), AC_LINE_OFFLINE, 77, " battery level : 77%"},
+                  {"capacity -5", Level("-5\n"), AC_LINE_OFFLINE, 77, " battery level : 77%"},
                   {"capacity 100", Level("100\n"), AC_LINE_OFFLINE, 100, " battery level : 100%"},
-                  {"capacity past 64 bits", Level("184467440737095516170\n"), AC_LINE_OFFLINE,
-                   BATTERY_PERCENTAGE_UNKNOWN, " battery level : 255%"},
+                  {"capacity past 64 bits", Level("184467440737095516170\n"), AC_LINE_OFFLINE, 100,
+                   " battery level : 100%"},
                   kBack}},
         Timeline{"starts_with_nothing_to_read",
                  {{"folder missing", Missing, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN, " level : 255%"},

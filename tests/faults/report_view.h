@@ -11,6 +11,7 @@
 #include "coredll/host.h"
 #include "coredll/utf.h"
 #include "estimate.h"
+#include "power_status.h"
 #include "report.h"
 
 namespace faults_test {

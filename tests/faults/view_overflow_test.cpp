@@ -18,9 +18,7 @@ class ConstantPower : public faults_test::TestHost {
 public:
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
     {
-        status = {};
-        status.ACLineStatus = AC_LINE_OFFLINE;
-        status.BatteryLifePercent = 77;
+        status = platform::PowerStatus(AC_LINE_OFFLINE, 77);
     }
 };
 

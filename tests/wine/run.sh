@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The Wine side of the Windows checks, each on a display of its own:
 #   run.sh prefix PREFIX                                  makes the Wine prefix afresh
+#   run.sh cleanup PREFIX                                 removes it and what Wine kept beside it
 #   run.sh crosscheck PREFIX WIN_PROBE LINUX_PROBE OUT    both builds, same readings, same output
 #   run.sh second_launch PREFIX CELLORA WINPROBE          one copy at a time, by class and title
 #   run.sh soft_keys PREFIX CELLORA WINPROBE              F1 is Refresh, F2 nothing
 #   run.sh screenshot PREFIX CELLORA WINPROBE PNG         a picture of the running program
+#   run.sh readme PREFIX README NAME WINPROBE DIR         the README's commands below
+#                                                         <!-- test: NAME -->, in a copy of
+#                                                         the tree in DIR
 # Exits 77 (skipped) when Wine or Xvfb is missing.
 set -euo pipefail
 
@@ -21,8 +25,20 @@ done
 
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko to offer, and no menu entries or file associations for
+# the user's desktop.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset WINEARCH WINESERVER WINELOADER
+
+# Whatever Wine, Xvfb and xvfb-run keep (the user's folders, the Wine
+# server's socket, the display's authority) stays in the build tree beside
+# the prefix, and nothing of the user's own desktop leaks in.
+export HOME=$prefix-home
+export TMPDIR=$HOME/tmp
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
+export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
+unset XDG_RUNTIME_DIR XDG_DATA_DIRS XDG_CONFIG_DIRS
+mkdir -p "$TMPDIR"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -30,9 +46,15 @@ fail() {
 }
 
 # Runs one of the modes below under a fresh Xvfb; Wine's processes are all
-# gone before the display is.
+# gone before the display is.  The display is reached by its abstract
+# socket only, so that no /tmp/.X11-unix is made where there was none.
 on_display() {
-    xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" bash "$0" "inner_$mode" "$prefix" "$@"
+    local status=0
+    xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp -nolisten unix" bash "$0" "inner_$mode" "$prefix" "$@" ||
+        status=$?
+    # The Wine server, gone by now, leaves its folder.
+    rm -rf "$TMPDIR"/wine-*
+    return $status
 }
 
 finish_wine() {
@@ -64,6 +86,13 @@ prefix)
     on_display
     ;;
 
+cleanup)
+    # The prefix holds a copy of each of Wine's own DLLs, some 700 MB, and
+    # is made afresh by each run: it is not kept between runs.
+    rm -rf "$prefix" "$HOME"
+    echo "removed $prefix"
+    ;;
+
 crosscheck | second_launch | soft_keys | screenshot)
     # Run on its own, a check makes the prefix it needs.
     if [ ! -f "$prefix/system.reg" ]; then
@@ -72,8 +101,62 @@ crosscheck | second_launch | soft_keys | screenshot)
     on_display "$@"
     ;;
 
+readme)
+    readme=$1 name=$2 winprobe=$3 dir=$4
+    block=$(awk -v marker="<!-- test: $name -->" '
+        $0 == marker { found = 1; next }
+        found && /^```/ { if (inside) exit; inside = 1; next }
+        inside { print }' "$readme")
+    [ -n "$block" ] || fail "no commands below <!-- test: $name --> in $readme"
+    # The commands run as written, in a copy of the tree the README is in,
+    # so that what they make stays in this build tree.
+    rm -rf "$dir"
+    mkdir -p "$dir/tree"
+    find "$(dirname "$readme")" -mindepth 1 -maxdepth 1 ! -name '.git' ! -name 'build*' \
+        -exec cp -r {} "$dir/tree/" \;
+    printf '%s\n' "$block" >"$dir/commands"
+    # The machine the README's first two commands prepare has no make:
+    # nothing installs it.  Where this one has, it is hidden from them.
+    mkdir -p "$dir/bin"
+    for tool in make gmake; do
+        printf '#!/bin/sh\necho "%s: not installed by scripts/setup.sh" >&2\nexit 127\n' "$tool" \
+            >"$dir/bin/$tool"
+        chmod +x "$dir/bin/$tool"
+    done
+    if [ ! -f "$prefix/system.reg" ]; then
+        (mode=prefix && on_display)
+    fi
+    on_display "$dir" "$winprobe"
+    ;;
+
 inner_prefix)
     make_prefix
+    ;;
+
+inner_readme)
+    dir=$1 winprobe=$2
+    cd "$dir/tree"
+    PATH=$dir/bin:$PATH
+    while IFS= read -r line; do
+        echo "\$ $line"
+        case $line in
+        wine\ *)
+            # A window program: it runs until it is closed.
+            bash -c "$line" &
+            app=$!
+            probe wait cellora "Cellora 0.8" || fail "no window from: $line"
+            probe close cellora "Cellora 0.8"
+            status=0
+            wait "$app" || status=$?
+            [ "$status" -eq 0 ] || fail "ended with $status on close: $line"
+            ;;
+        *)
+            bash -c "$line" || fail "failed: $line"
+            ;;
+        esac
+    done <"$dir/commands"
+    finish_wine
+    echo "the README's commands work as written"
     ;;
 
 inner_crosscheck)
@@ -157,7 +240,10 @@ inner_screenshot)
     geometry=$(probe rect cellora "Cellora 0.8")
     sleep 1  # the last paint of the view and the soft keys
     mkdir -p "$(dirname "$png")"
-    xwd -root -silent | convert xwd:- -crop "$geometry" +repage "$png"
+    IFS='x+' read -r width height left top <<<"$geometry"
+    xwd -root -silent | xwdtopnm 2>/dev/null |
+        pamcut -left "$left" -top "$top" -width "$width" -height "$height" | pnmtopng >"$png" ||
+        fail "could not take the picture"
     probe close cellora "Cellora 0.8"
     wait "$app" || true
     finish_wine

@@ -1,13 +1,16 @@
-// A reader that keeps the folder's files open between readings must see
-// every change a fresh read sees: values rewritten in place or replaced by
-// a new file, attributes and supplies coming and going, a supply's folder
-// swapped for another under the same name, the whole folder (or a folder
-// above it) replaced.
+// A reader must see every change a fresh read sees.  A folder of the
+// kernel's kind keeps its files open and is told of supplies coming and
+// going by a count of device events (here a file the test moves itself);
+// any other folder, such as a demo's, is read afresh whatever was done to
+// it: values rewritten or replaced by a new file, attributes and supplies
+// coming and going, the whole folder replaced.
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,7 @@ namespace fs = std::filesystem;
 
 // The folder read, one level down so that what holds it can be replaced.
 constexpr const char *kFolder = "up/power_supply";
+constexpr const char *kEventCount = "uevent_seqnum";
 
 std::string In(const std::string &path) { return std::string(kFolder) + "/" + path; }
 
@@ -46,100 +50,121 @@ void Replace(SupplyTree &tree, const std::string &path, const char *text)
     fs::rename(tree.Root() + "/" + path + ".new", tree.Root() + "/" + path);
 }
 
+enum Policy { kAfresh, kKept };
+
 struct Change {
     const char *name;
     std::function<void(SupplyTree &)> apply;
     BYTE acLine;  // what any read tells after the change
     BYTE percent;
+    bool kernelMakes;  // a change the kernel's folder sees, so kept files must see it too
 };
 
 void PrintTo(const Change &c, std::ostream *os) { *os << c.name; }
 
-class KeptReader : public testing::TestWithParam<Change> {};
+class ReaderSees : public testing::TestWithParam<std::tuple<Policy, Change>> {};
 
-TEST_P(KeptReader, SeesWhatAFreshReadSees)
+TEST_P(ReaderSees, WhatAFreshReadSees)
 {
-    SupplyTree tree(Join({Adapter("0\n"), Battery("BAT0", "77\n")}));
+    const auto &[policy, change] = GetParam();
+    SupplyTree tree(Join({Adapter("0\n"), Battery("BAT0", "77\n"), {{kEventCount, "100\n"}}}));
     std::string folder = tree.Root() + "/" + kFolder;
-    platform::PowerSupplyReader reader(folder.c_str());
+    std::string count = tree.Root() + "/" + kEventCount;
+    platform::PowerSupplyReader afresh(folder.c_str());
+    platform::PowerSupplyReader kept(folder.c_str(), count.c_str());
+    platform::PowerSupplyReader &reader = policy == kKept ? kept : afresh;
     SYSTEM_POWER_STATUS_EX status;
     reader.Read(status);
     ASSERT_EQ(status.BatteryLifePercent, 77);
 
-    GetParam().apply(tree);
+    change.apply(tree);
+    // Any supply that came or went moved the kernel's count.
+    tree.Add(Node{kEventCount, "101\n"});
     SYSTEM_POWER_STATUS_EX fresh = ReadFresh(folder);
-    EXPECT_EQ(fresh.ACLineStatus, GetParam().acLine);
-    EXPECT_EQ(fresh.BatteryLifePercent, GetParam().percent);
+    EXPECT_EQ(fresh.ACLineStatus, change.acLine);
+    EXPECT_EQ(fresh.BatteryLifePercent, change.percent);
     // Right after the change, and again from the files then kept.
     for (int time = 0; time < 2; ++time) {
         SCOPED_TRACE(time);
         memset(&status, 0x5A, sizeof status);
         reader.Read(status);
         EXPECT_EQ(memcmp(&status, &fresh, sizeof status), 0)
-            << "kept " << int(status.ACLineStatus) << "/" << int(status.BatteryLifePercent) << ", fresh "
+            << "read " << int(status.ACLineStatus) << "/" << int(status.BatteryLifePercent) << ", fresh "
             << int(fresh.ACLineStatus) << "/" << int(fresh.BatteryLifePercent);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, KeptReader,
-    testing::Values(
-        Change{"nothing", [](SupplyTree &) {}, AC_LINE_OFFLINE, 77},
+std::vector<Change> Changes()
+{
+    return {
+        Change{"nothing", [](SupplyTree &) {}, AC_LINE_OFFLINE, 77, true},
         Change{"rewritten_in_place", [](SupplyTree &t) { t.Add(Node{In("BAT0/capacity"), "76\n"}); },
-               AC_LINE_OFFLINE, 76},
+               AC_LINE_OFFLINE, 76, true},
         Change{"replaced_by_a_new_file", [](SupplyTree &t) { Replace(t, In("BAT0/capacity"), "75\n"); },
-               AC_LINE_OFFLINE, 75},
-        Change{"attribute_removed", [](SupplyTree &t) { t.Remove(In("BAT0/capacity")); }, AC_LINE_OFFLINE,
-               BATTERY_PERCENTAGE_UNKNOWN},
-        // The adapter's online appears where there was none: it was read
-        // as missing before, and must not stay so.
+               AC_LINE_OFFLINE, 75, false},
+        // Nothing is left to tell the charger state.  (A battery's level read
+        // before is kept when its capacity goes: last_good_test.cpp.)
+        Change{"attributes_removed",
+               [](SupplyTree &t) {
+                   t.Remove(In("AC/online"));
+                   t.Remove(In("BAT0/status"));
+               },
+               AC_LINE_UNKNOWN, 77, false},
+        // The adapter's online appears where there was none: it was read as
+        // missing before, and must not stay so.
         Change{"attribute_appears",
                [](SupplyTree &t) {
                    t.Remove(In("AC/online"));
                    t.Add(Node{In("AC/online"), "1\n"});
                },
-               AC_LINE_ONLINE, 77},
-        Change{"type_rewritten", [](SupplyTree &t) { t.Add(Node{In("AC/type"), "UPS\n"}); }, AC_LINE_OFFLINE, 77},
+               AC_LINE_ONLINE, 77, false},
+        Change{"type_rewritten", [](SupplyTree &t) { t.Add(Node{In("AC/type"), "UPS\n"}); }, AC_LINE_OFFLINE,
+               77, false},
         Change{"battery_swapped_under_the_same_name",
                [](SupplyTree &t) {
-                   t.Remove(In("BAT0"));
+                   // The old one is kept until the new one is made, so
+                   // that the new one can't be given the old one's inode.
+                   fs::rename(t.Root() + "/" + In("BAT0"), t.Root() + "/old");
                    t.Add(Battery("BAT0", "30\n"));
+                   t.Remove("old");
                },
-               AC_LINE_OFFLINE, 30},
-        Change{"battery_added", [](SupplyTree &t) { t.Add(Battery("BAT1", "33\n")); }, AC_LINE_OFFLINE, 55},
-        Change{"supply_link_retargeted",
-               [](SupplyTree &t) {
-                   t.Add(Battery("../elsewhere", "12\n"));
-                   t.Remove(In("BAT0"));
-                   t.Add(Node{In("BAT0"), "../elsewhere", NodeKind::Link});
-               },
-               AC_LINE_OFFLINE, 12},
+               AC_LINE_OFFLINE, 30, true},
+        Change{"battery_added", [](SupplyTree &t) { t.Add(Battery("BAT1", "33\n")); }, AC_LINE_OFFLINE, 55,
+               true},
+        Change{"battery_removed", [](SupplyTree &t) { t.Remove(In("BAT0")); }, AC_LINE_OFFLINE,
+               BATTERY_PERCENTAGE_UNKNOWN, true},
+        Change{"adapter_removed", [](SupplyTree &t) { t.Remove(In("AC")); }, AC_LINE_OFFLINE, 77, true},
         Change{"folder_replaced",
                [](SupplyTree &t) {
                    fs::rename(t.Root() + "/" + kFolder, t.Root() + "/old");
                    t.Add(Join({Adapter("1\n"), Battery("BAT0", "20\n")}));
                },
-               AC_LINE_ONLINE, 20},
-        // Removed while the reader holds it open, which the folder itself
-        // sends no word of.
-        Change{"folder_removed_and_made_again",
-               [](SupplyTree &t) {
-                   t.Remove(kFolder);
-                   t.Add(Join({Adapter("1\n"), Battery("BAT0", "22\n")}));
-               },
-               AC_LINE_ONLINE, 22},
-        Change{"folder_above_replaced",
-               [](SupplyTree &t) {
-                   fs::rename(t.Root() + "/up", t.Root() + "/old");
-                   t.Add(Join({Adapter("1\n"), Battery("BAT0", "21\n")}));
-               },
-               AC_LINE_ONLINE, 21},
+               AC_LINE_ONLINE, 20, false},
         Change{"folder_removed", [](SupplyTree &t) { t.Remove(kFolder); }, AC_LINE_UNKNOWN,
-               BATTERY_PERCENTAGE_UNKNOWN}),
-    [](const testing::TestParamInfo<Change> &info) { return std::string(info.param.name); });
+               BATTERY_PERCENTAGE_UNKNOWN, false},
+    };
+}
+
+// Every change read afresh; those the kernel makes also from kept files.
+std::vector<std::tuple<Policy, Change>> Readings()
+{
+    std::vector<std::tuple<Policy, Change>> readings;
+    for (const Change &change : Changes()) {
+        readings.emplace_back(kAfresh, change);
+        if (change.kernelMakes)
+            readings.emplace_back(kKept, change);
+    }
+    return readings;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ReaderSees, testing::ValuesIn(Readings()),
+    [](const testing::TestParamInfo<std::tuple<Policy, Change>> &info) {
+        return std::string(std::get<0>(info.param) == kKept ? "Kept_" : "Afresh_") + std::get<1>(info.param).name;
+    });
 
 // A folder that isn't there at first is looked for again at every read.
-TEST(KeptReaderFolder, ComesLater)
+TEST(ReaderFolder, ComesLater)
 {
     SupplyTree tree;
     std::string folder = tree.Root() + "/" + kFolder;
@@ -152,7 +177,7 @@ TEST(KeptReaderFolder, ComesLater)
     EXPECT_EQ(status.BatteryLifePercent, 64);
 }
 
-TEST(KeptReaderFolder, NullFolderIsUnknown)
+TEST(ReaderFolder, NullFolderIsUnknown)
 {
     platform::PowerSupplyReader reader(nullptr);
     SYSTEM_POWER_STATUS_EX status;
@@ -165,7 +190,7 @@ TEST(KeptReaderFolder, NullFolderIsUnknown)
 // The kernel's own folder, where the kept files are checked against the
 // kernel's count of device events: the same as a fresh read.  A real
 // battery may move between the two reads, so one agreeing pair will do.
-TEST(KeptReaderFolder, KernelFolderReadsAsAFreshRead)
+TEST(ReaderFolder, KernelFolderReadsAsAFreshRead)
 {
     const char *kernel = "/sys/class/power_supply";
     if (!fs::is_directory(kernel))

@@ -131,12 +131,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     platform::ReadPowerSupplies(root.c_str(), status);
 
     // One reader kept from input to input, as the program keeps it from
-    // minute to minute: whatever the files became, it tells what a fresh
-    // read tells.
+    // minute to minute: whatever the files became, it tells the charger
+    // state a fresh read tells, and no battery where it finds none; only a
+    // battery's level may be the last good one.
     static platform::PowerSupplyReader kept(root.c_str());
     SYSTEM_POWER_STATUS_EX again;
     kept.Read(again);
-    Check(std::memcmp(&again, &status, sizeof status) == 0);
+    Check(again.ACLineStatus == status.ACLineStatus);
+    Check((again.BatteryFlag == BATTERY_FLAG_NO_BATTERY) == (status.BatteryFlag == BATTERY_FLAG_NO_BATTERY));
+    Check(status.BatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN || again.BatteryLifePercent != BATTERY_PERCENTAGE_UNKNOWN);
+    Check(again.BatteryLifeTime == status.BatteryLifeTime);
 
     Check(status.ACLineStatus == AC_LINE_OFFLINE || status.ACLineStatus == AC_LINE_ONLINE
           || status.ACLineStatus == AC_LINE_UNKNOWN);

@@ -1,8 +1,9 @@
-// The kept files as the kernel's own folder keeps them, told of changes only
-// by its list of supplies (the kernel's attribute files never change under
-// an open descriptor): the files stay open while nothing changes, a supply
-// that comes, goes or is replaced under its name is found, and values
-// rewritten in place are read anew.
+// The files as the kernel's own folder keeps them: open from one reading to
+// the next, its list of supplies looked at again only when the count of
+// device events has moved (here a file the test moves itself, as the kernel
+// moves /sys/kernel/uevent_seqnum whenever a device comes or goes).  Values
+// rewritten in place are read anew at once; a supply that comes, goes or is
+// replaced under its name is found once the count moves.
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -24,6 +25,7 @@ using platform::battery::Kind;
 using platform::battery::SupplyFiles;
 
 constexpr const char *kFolder = "power_supply";
+constexpr const char *kEventCount = "uevent_seqnum";
 
 std::string In(const std::string &path) { return std::string(kFolder) + "/" + path; }
 
@@ -34,7 +36,8 @@ Nodes Battery(const std::string &name, const char *capacity)
 
 Nodes Healthy()
 {
-    return Join({Supply(In("AC"), {{"type", "Mains\n"}, {"online", "0\n"}}), Battery("BAT0", "77\n")});
+    return Join({Supply(In("AC"), {{"type", "Mains\n"}, {"online", "0\n"}}), Battery("BAT0", "77\n"),
+                 {{kEventCount, "4120\n"}}});
 }
 
 platform::battery::Supply *Find(SupplyFiles &files, const char *name)
@@ -57,17 +60,40 @@ std::string Capacity(SupplyFiles &files)
     return std::string(value.Text());
 }
 
-TEST(KeptByListing, FilesStayOpenWhileNothingChanges)
+class KernelFolder : public testing::Test {
+protected:
+    SupplyTree tree{Healthy()};
+    SupplyFiles files{tree.Root() + "/" + kFolder, tree.Root() + "/" + kEventCount};
+
+    void MoveCount() { tree.Add(Node{kEventCount, "4121\n"}); }
+};
+
+TEST_F(KernelFolder, FilesStayOpenWhileNothingChanges)
 {
-    SupplyTree tree(Healthy());
-    SupplyFiles files(tree.Root() + "/" + kFolder, SupplyFiles::Keeping::ByListing);
     ASSERT_TRUE(files.Update());
     ASSERT_EQ(Capacity(files), "77");
     int kept = Find(files, "BAT0")->fds[platform::battery::kCapacity];
     ASSERT_GE(kept, 0);
+    tree.Add(Node{In("BAT0/capacity"), "76\n"});
     ASSERT_TRUE(files.Update());
-    EXPECT_EQ(Capacity(files), "77");
+    EXPECT_EQ(Capacity(files), "76");
     EXPECT_EQ(Find(files, "BAT0")->fds[platform::battery::kCapacity], kept);
+    // A device event elsewhere: the list is looked at, found the same, and
+    // the files stay.
+    MoveCount();
+    ASSERT_TRUE(files.Update());
+    EXPECT_EQ(Find(files, "BAT0")->fds[platform::battery::kCapacity], kept);
+}
+
+// Without a count to read, the list is looked at at every reading.
+TEST_F(KernelFolder, WithoutACountTheListIsLookedAtEachTime)
+{
+    tree.Remove(kEventCount);
+    ASSERT_TRUE(files.Update());
+    ASSERT_EQ(files.Supplies().size(), 2u);
+    tree.Add(Battery("BAT1", "40\n"));
+    ASSERT_TRUE(files.Update());
+    EXPECT_EQ(files.Supplies().size(), 3u);
 }
 
 struct Change {
@@ -79,25 +105,25 @@ struct Change {
 
 void PrintTo(const Change &c, std::ostream *os) { *os << c.name; }
 
-class KeptByListingChange : public testing::TestWithParam<Change> {};
+class KernelFolderChange : public KernelFolder, public testing::WithParamInterface<Change> {};
 
-TEST_P(KeptByListingChange, IsSeen)
+TEST_P(KernelFolderChange, IsSeenOnceTheCountMoves)
 {
-    SupplyTree tree(Healthy());
-    SupplyFiles files(tree.Root() + "/" + kFolder, SupplyFiles::Keeping::ByListing);
     ASSERT_TRUE(files.Update());
     ASSERT_EQ(Capacity(files), "77");
     GetParam().apply(tree);
-    files.Update();
+    // Until the count moves, the list isn't read.
+    ASSERT_TRUE(files.Update());
+    EXPECT_EQ(files.Supplies().size(), 2u);
+    MoveCount();
+    ASSERT_TRUE(files.Update());
     EXPECT_EQ(Capacity(files), GetParam().capacity);
     EXPECT_EQ(files.Supplies().size(), GetParam().supplies);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Changes, KeptByListingChange,
+    Changes, KernelFolderChange,
     testing::Values(
-        Change{"value_rewritten_in_place", [](SupplyTree &t) { t.Add(Node{In("BAT0/capacity"), "76\n"}); }, "76",
-               2},
         Change{"battery_replaced_under_its_name",
                [](SupplyTree &t) {
                    // The old one is kept until the new one is made, so that
@@ -109,13 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                "30", 2},
         Change{"supply_added", [](SupplyTree &t) { t.Add(Battery("BAT1", "40\n")); }, "77", 3},
         Change{"supply_removed", [](SupplyTree &t) { t.Remove(In("AC")); }, "77", 1},
-        Change{"battery_removed", [](SupplyTree &t) { t.Remove(In("BAT0")); }, "none", 1},
-        Change{"folder_replaced",
-               [](SupplyTree &t) {
-                   std::filesystem::rename(t.Root() + "/" + kFolder, t.Root() + "/old");
-                   t.Add(Battery("BAT0", "12\n"));
-               },
-               "12", 1}),
+        Change{"battery_removed", [](SupplyTree &t) { t.Remove(In("BAT0")); }, "none", 1}),
     [](const testing::TestParamInfo<Change> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "coredll/edit.h"
 #include "coredll/utf.h"
+#include "test_host.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ TEST_F(EditTest, BreaksOnlyAtCrLfAndWrapsAtTheRightEdge)
         EXPECT_EQ(Lines(h), c.lines);
         EXPECT_EQ(SendMessageW(h, EM_GETLINECOUNT, 0, 0), LRESULT(c.lines.size()));
         platform::EditView view = View(h);
-        EXPECT_EQ(view.textColumns, c.style & WS_VSCROLL ? c.width - 1 : c.width);
+        EXPECT_EQ(view.textWidth, c.style & WS_VSCROLL ? c.width - 1 : c.width);
         EXPECT_EQ(view.vscroll, (c.style & WS_VSCROLL) != 0);
         EXPECT_EQ(view.visibleRows, 3);
         DestroyWindow(h);
@@ -265,7 +266,7 @@ TEST_F(EditTest, KeepsTheCaretInSightAsTextIsAppended)
         Append(h, u"line\r\n");
         platform::EditView view = View(h);
         EXPECT_EQ(view.caretLine, i + 1);
-        EXPECT_EQ(view.caretColumn, 0);
+        EXPECT_EQ(view.caretX, 0);
         EXPECT_EQ(view.firstVisible, std::max(0, i - 1));
     }
     EXPECT_EQ(SendMessageW(h, EM_GETLINECOUNT, 0, 0), 11);
@@ -453,7 +454,6 @@ TEST_F(EditTest, TypingAndBackspace)
         {"inserts at the caret", multi, u"ad", 1, 1, u"bc", u"abcd", 3, 2},
         {"replaces the selection", multi, u"abc", 0, 3, u"x", u"x", 1, 1},
         {"Enter makes CR LF", multi, u"ab", 1, 1, u"\r", u"a\r\nb", 3, 1},
-        {"Enter in one line does nothing", 0, u"ab", 1, 1, u"\r", u"ab", 1, 0},
         {"other control units ignored", multi, u"ab", 2, 2, u"\t\n\x01\x1b", u"ab", 2, 0},
         {"backspace one unit", multi, u"abc", 2, 2, u"\b", u"ac", 1, 1},
         {"backspace takes CR LF whole", multi, u"a\r\nb", 3, 3, u"\b", u"ab", 1, 1},
@@ -635,6 +635,101 @@ TEST_F(EditTest, FocusIsReportedToTheParent)
     SetFocus(h);
     SetFocus(parent_);
     EXPECT_EQ(g_notes, (std::vector<Note>{{kId, EN_SETFOCUS, h}, {kId, EN_KILLFOCUS, h}}));
+}
+
+// A display that measures as a proportional font might: characters from
+// U+1100 up (CJK, and what a surrogate pair makes) are two units wide, a
+// line is two units tall and the scroll bar three wide.
+class MeasuringHost : public TestHost {
+public:
+    int TextWidth(std::u16string_view run) override
+    {
+        int width = 0;
+        for (size_t i = 0; i < run.size();)
+            width += platform::NextCodePoint(run, i) >= 0x1100 ? 2 : 1;
+        return width;
+    }
+    int LineHeight() override { return 2; }
+    int ScrollBarWidth() override { return 3; }
+};
+
+class EditMeasureTest : public EditTest {
+protected:
+    MeasuringHost host_;
+};
+
+TEST_F(EditMeasureTest, WrapsAsTheHostMeasures)
+{
+    struct Case {
+        const char *name;
+        int width; // for text: the scroll bar is outside it
+        std::u16string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"fits exactly", 6, u"ab\u4E2D\u6587", {"ab\u4E2D\u6587"}},
+        {"wide word cut at the edge", 6, u"ab\u4E2D\u6587\u5B57cd", {"ab\u4E2D\u6587", "\u5B57cd"}},
+        {"no half a wide character", 5, u"\u5B57\u5B57\u5B57", {"\u5B57\u5B57", "\u5B57"}},
+        {"wraps at a space", 6, u"\u4E2D\u6587 \u5B57\u5B57\u5B57", {"\u4E2D\u6587", "\u5B57\u5B57\u5B57"}},
+        {"wider than the line", 1, u"\u5B57a", {"\u5B57", "a"}},
+        {"surrogate pair kept whole", 2, u"a\U0001F600b", {"a", "\U0001F600", "b"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Create(WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL, c.width + 3, 6, c.text.c_str());
+        EXPECT_EQ(Lines(h), c.lines);
+        platform::EditView view = View(h);
+        EXPECT_EQ(view.textWidth, c.width);
+        EXPECT_EQ(view.visibleRows, 3) << "six units tall, lines of two";
+        DestroyWindow(h);
+    }
+}
+
+TEST_F(EditMeasureTest, CaretGoesByWhatTheHostMeasures)
+{
+    struct Case {
+        const char *name;
+        std::u16string text;
+        DWORD caret;
+        std::vector<UINT> keys;
+        DWORD expectCaret;
+        int expectLine, expectX;
+    };
+    // Width 6: "ab中文" on the first line, "字cd" on the second.
+    const std::u16string text = u"ab\u4E2D\u6587\u5B57cd";
+    const Case cases[] = {
+        {"after a wide character", text, 3, {}, 3, 0, 4},
+        {"down to the place below", text, 2, {VK_DOWN}, 5, 1, 2},
+        {"down stops short of the goal", text, 1, {VK_DOWN}, 4, 1, 0},
+        {"up keeps what it went down with", text, 3, {VK_DOWN, VK_UP}, 3, 0, 4},
+        {"end of the cut line", text, 0, {VK_END}, 3, 0, 4},
+        {"right over a surrogate pair", u"a\U0001F600b", 1, {VK_RIGHT}, 3, 0, 3},
+        {"left over a surrogate pair", u"a\U0001F600b", 3, {VK_LEFT}, 1, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Create(ES_MULTILINE | ES_AUTOVSCROLL, 6, 6, c.text.c_str());
+        SendMessageW(h, EM_SETSEL, c.caret, c.caret);
+        for (UINT key : c.keys)
+            SendMessageW(h, WM_KEYDOWN, key, 0);
+        EXPECT_EQ(Selection(h), std::make_pair(c.expectCaret, c.expectCaret));
+        platform::EditView view = View(h);
+        EXPECT_EQ(view.caretLine, c.expectLine);
+        EXPECT_EQ(view.caretX, c.expectX);
+        DestroyWindow(h);
+    }
+
+    HWND h = Create(ES_MULTILINE | ES_AUTOVSCROLL, 6, 4, u"a\U0001F600");
+    SendMessageW(h, EM_SETSEL, 3, 3);
+    Type(h, u"\b");
+    EXPECT_EQ(Text(h), u"a") << "backspace takes the pair whole";
+}
+
+TEST_F(EditTest, OnlyTheMultiLineControlIsMade)
+{
+    EXPECT_EQ(CreateWindowExW(0, u"edit", u"", WS_CHILD | ES_AUTOVSCROLL, 0, 0, 10, 2, parent_, nullptr, nullptr,
+                              nullptr),
+              nullptr);
 }
 
 TEST_F(EditTest, OtherWindowsHaveNoEditView)

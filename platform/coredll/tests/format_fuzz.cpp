@@ -1,7 +1,6 @@
 // libFuzzer target for the message formatter: arbitrary bytes as a UTF-16
-// template, an arbitrary output size: once with inserts left alone, once
-// with an argument array of text pointers, and once with small integers
-// where no insert can take text.
+// template, an arbitrary output size: once with every argument a text
+// pointer, and once with small integers where no insert can take text.
 //
 // Input layout: two bytes of output size (little-endian, so up to 65535
 // units), then the template's UTF-16 units (little-endian); a NUL is added.
@@ -11,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +34,24 @@ void Check(DWORD result, const std::vector<WCHAR> &out, DWORD size)
         __builtin_trap();
 }
 
+DWORD Format(const WCHAR *templ, std::vector<WCHAR> &out, DWORD size, ...)
+{
+    va_list list;
+    va_start(list, size);
+    DWORD result = FormatMessageW(FORMAT_MESSAGE_FROM_STRING, templ, 0, 0, out.data(), size, &list);
+    va_end(list);
+    return result;
+}
+
+// The template with 99 arguments, the k-th made by arg(k).
+template <typename Arg>
+DWORD FormatWith(const WCHAR *templ, std::vector<WCHAR> &out, DWORD size, Arg arg)
+{
+    return [&]<size_t... K>(std::index_sequence<K...>) {
+        return Format(templ, out, size, arg(K)...);
+    }(std::make_index_sequence<99>{});
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
@@ -51,18 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
     // Exactly the requested size, so that the sanitizer sees any overrun.
     std::vector<WCHAR> out(size ? size : 1, 0xAAAA);
 
-    DWORD result = FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_IGNORE_INSERTS, templ.data(), 0, 0,
-                                  out.data(), size, nullptr);
-    Check(result, out, size);
-
-    // Every insert as a pointer to text, which also reads as a (large)
-    // integer and, taken as narrow text, as "f".
+    // Every insert as a pointer to text, which also reads as an integer.
     static const char16_t kText[] = u"fuzz";
-    ULONG_PTR args[99];
-    for (ULONG_PTR &a : args)
-        a = reinterpret_cast<ULONG_PTR>(kText);
-    result = FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, templ.data(), 0, 0,
-                            out.data(), size, reinterpret_cast<va_list *>(args));
+    DWORD result = FormatWith(templ.data(), out, size, [](size_t) { return kText; });
     Check(result, out, size);
 
     // Small integers, where no insert can take text: no 's' or 'S' anywhere
@@ -82,10 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
         }
     }
     if (numericOnly) {
-        for (size_t k = 0; k < 99; ++k)
-            args[k] = ULONG_PTR(k) * 37u - 1000u;
-        result = FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, templ.data(), 0, 0,
-                                out.data(), size, reinterpret_cast<va_list *>(args));
+        result = FormatWith(templ.data(), out, size, [](size_t k) { return int(k * 37) - 1000; });
         Check(result, out, size);
     }
     return 0;

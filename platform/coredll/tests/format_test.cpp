@@ -5,10 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
-#include <cstdint>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -121,57 +118,21 @@ TEST_P(FormatIntConversions, WritePrintfStyle)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatIntConversions,
     ::testing::Values(
-        IntCase{u"%1!i!", -7, u"-7"},
         IntCase{u"%1!u!", -1, u"4294967295"},
+        IntCase{u"%1!u!", 0, u"0"},
         IntCase{u"%1!x!", 255, u"ff"},
-        IntCase{u"%1!X!", 0xBEEF, u"BEEF"},
-        IntCase{u"%1!o!", 8, u"10"},
-        // l is the handset's 32-bit long, not the host's 64-bit one.
-        IntCase{u"%1!ld!", INT_MIN, u"-2147483648"},
-        IntCase{u"%1!lu!", -1, u"4294967295"},
-        IntCase{u"%1!hd!", 70000, u"4464"},
-        IntCase{u"%1!hu!", -1, u"65535"},
-        IntCase{u"%1!05d!", -42, u"-0042"},
-        IntCase{u"[%1!5d!]", 42, u"[   42]"},
-        IntCase{u"[%1!-5d!]", 42, u"[42   ]"},
-        IntCase{u"%1!+d!", 5, u"+5"},
-        IntCase{u"%1!.3d!", 7, u"007"},
-        IntCase{u"[%1!.0d!]", 0, u"[]"},
-        IntCase{u"%1!#x!", 255, u"0xff"},
-        IntCase{u"%1!#o!", 8, u"010"},
-        IntCase{u"%1!c!", 'A', u"A"},
-        IntCase{u"%1!wc!", 0x00E9, u"\u00e9"},
-        IntCase{u"%1!hc!", 'z', u"z"},
-        IntCase{u"[%1!3c!]", 'q', u"[  q]"}));
-
-TEST(FormatMessage, SixtyFourBitAndPointerSizedIntegers)
-{
-    Buffer b;
-    DWORD n = Fmt(b.units, 260, u"%1!I64d! %2!lld! %3!Ix!", (long long)INT64_MIN, (long long)INT64_MAX,
-                  (intptr_t)0x1234);
-    EXPECT_EQ(b.Text(n), u"-9223372036854775808 9223372036854775807 1234");
-}
+        IntCase{u"%1!x!", -1, u"ffffffff"},
+        IntCase{u"%1!x!", 0, u"0"}));
 
 TEST(FormatMessage, StringInserts)
 {
     const char16_t *word = u"cell";
     Buffer b;
-    DWORD n = Fmt(b.units, 260, u"%1|%1!s!|%1!ls!|%1!ws!|%1!6s!|%1!-6s!|%1!.2s!", word);
-    EXPECT_EQ(b.Text(n), u"cell|cell|cell|cell|  cell|cell  |ce");
-
-    n = Fmt(b.units, 260, u"%1!hs!/%2!S!", "h\xc3\xa9", "ok");
-    EXPECT_EQ(b.Text(n), u"h\u00e9/ok");
+    DWORD n = Fmt(b.units, 260, u"%1|%1!s!", word);
+    EXPECT_EQ(b.Text(n), u"cell|cell");
 
     n = Fmt(b.units, 260, u"[%1]", static_cast<const char16_t *>(nullptr));
     EXPECT_EQ(b.Text(n), u"[(null)]");
-}
-
-TEST(FormatMessage, PrecisionBoundsTheReadOfAnUnterminatedString)
-{
-    const char16_t unterminated[3] = {u'a', u'b', u'c'};
-    Buffer b;
-    DWORD n = Fmt(b.units, 260, u"%1!.3s!", unterminated);
-    EXPECT_EQ(b.Text(n), u"abc");
 }
 
 // ---- Insert numbering: the list is walked once, in number order ----
@@ -185,8 +146,8 @@ TEST(FormatMessage, RepeatedAndOutOfOrderInserts)
     n = Fmt(b.units, 260, u"%3!d!:%1!s!:%2!x!:%3!u!", u"s", 255, -1);
     EXPECT_EQ(b.Text(n), u"-1:s:ff:4294967295");
 
-    n = Fmt(b.units, 260, u"%1!d!=%1!X!", 3054);
-    EXPECT_EQ(b.Text(n), u"3054=BEE");
+    n = Fmt(b.units, 260, u"%1!d!=%1!x!", 3054);
+    EXPECT_EQ(b.Text(n), u"3054=bee");
 
     // An unused number in between is stepped over.
     n = Fmt(b.units, 260, u"%3!d!-%1", u"x", 12345, 7);
@@ -197,19 +158,9 @@ TEST(FormatMessage, RepeatedAndOutOfOrderInserts)
     EXPECT_EQ(b.Text(n), u"100");
 }
 
-TEST(FormatMessage, ArgumentArray)
-{
-    ULONG_PTR args[] = {reinterpret_cast<ULONG_PTR>(u"ab"), 42, static_cast<ULONG_PTR>(-5)};
-    Buffer b;
-    DWORD n = FormatMessageW(kFromString | FORMAT_MESSAGE_ARGUMENT_ARRAY, u"%3!d! %1 %2!u! %3!d!", 0, 0, b.units,
-                             260, reinterpret_cast<va_list *>(args));
-    EXPECT_EQ(b.Text(n), u"-5 ab 42 -5");
-}
-
 // ---- FormatEscapes and line breaks ----
 
 struct TextCase {
-    DWORD flags;
     const char16_t *templ;
     const char16_t *expected;
 };
@@ -220,86 +171,30 @@ TEST_P(FormatEscapes, Produce)
 {
     const TextCase &c = GetParam();
     Buffer b;
-    DWORD n = FmtFlags(c.flags, b.units, 260, c.templ, u"X");
+    DWORD n = Fmt(b.units, 260, c.templ, u"X");
     std::u16string expected(c.expected);
     EXPECT_EQ(n, expected.size());
     EXPECT_EQ(b.Text(n), expected);
 }
 
-constexpr DWORD kIgnore = kFromString | FORMAT_MESSAGE_IGNORE_INSERTS;
-constexpr DWORD kOneLine = kFromString | FORMAT_MESSAGE_MAX_WIDTH_MASK;
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatEscapes,
     ::testing::Values(
-        TextCase{kFromString, u"100%%", u"100%"},
-        TextCase{kFromString, u"a%nb%rc%td", u"a\r\nb\rc\td"},
-        TextCase{kFromString, u"%!%.% ", u"!. "},
-        TextCase{kFromString, u"ab%0cd", u"ab"},
-        TextCase{kFromString, u"a\nb", u"a\r\nb"},
-        TextCase{kFromString, u"a\rb", u"a\r\nb"},
-        TextCase{kFromString, u"a\r\nb", u"a\r\nb"},
-        TextCase{kFromString, u"a\n\rb\n", u"a\r\n\r\nb\r\n"},
-        // One line: the template's breaks become spaces, %n and %r still break.
-        TextCase{kOneLine, u"a\nb\r\nc\rd", u"a b c d"},
-        TextCase{kOneLine, u"a%nb%rc", u"a\r\nb\rc"},
-        // Inserts pass through untouched; only %0 %n %r %t still act.
-        TextCase{kIgnore, u"%1 %2!d! %%x %. %! 50%", u"%1 %2!d! %%x %. %! 50%"},
-        TextCase{kIgnore, u"%n%r%t\n", u"\r\n\r\t\r\n"},
-        TextCase{kIgnore, u"x%0y%1", u"x"},
-        TextCase{kFromString, u"[%1]\n", u"[X]\r\n"}));
-
-TEST(FormatMessage, IgnoreInsertsNeedsNoArguments)
-{
-    Buffer b;
-    DWORD n = FormatMessageW(kIgnore, u"%1!d!", 0, 0, b.units, 260, nullptr);
-    EXPECT_EQ(b.Text(n), u"%1!d!");
-}
+        TextCase{u"100%%", u"100%"},
+        TextCase{u"a%nb%rc%td", u"a\r\nb\rc\td"},
+        TextCase{u"%!%.% ", u"!. "},
+        TextCase{u"ab%0cd", u"ab"},
+        TextCase{u"a\nb", u"a\r\nb"},
+        TextCase{u"a\rb", u"a\r\nb"},
+        TextCase{u"a\r\nb", u"a\r\nb"},
+        TextCase{u"a\n\rb\n", u"a\r\n\r\nb\r\n"},
+        TextCase{u"[%1]\n", u"[X]\r\n"}));
 
 TEST(FormatMessage, InsertedTextIsNotConverted)
 {
     Buffer b;
     DWORD n = Fmt(b.units, 260, u"%1", u"a\nb");
     EXPECT_EQ(b.Text(n), u"a\nb");
-}
-
-// ---- One place formatted from again and again ----
-
-TEST(FormatMessage, ATemplateBufferFilledAgainIsReadAgain)
-{
-    // In turn in the same buffer: the last unit changed, cut short, made
-    // longer again, and another template altogether.
-    const char16_t *const steps[][2] = {
-        {u"level %1!d! of ten", u"level 42 of ten"},
-        {u"level %1!d! of tea", u"level 42 of tea"},
-        {u"level %1!d! of", u"level 42 of"},
-        {u"level %1!d! of two", u"level 42 of two"},
-        {u"%1!x!", u"2a"},
-    };
-    WCHAR templ[32];
-    Buffer b;
-    for (size_t k = 0; k < std::size(steps); ++k) {
-        std::u16string text(steps[k][0]);
-        std::copy(text.c_str(), text.c_str() + text.size() + 1, templ);
-        DWORD n = Fmt(b.units, 260, templ, 42);
-        EXPECT_EQ(b.Text(n), std::u16string(steps[k][1])) << "step " << k;
-    }
-}
-
-TEST(FormatMessage, OneTemplateFormattedEachWay)
-{
-    static const char16_t templ[] = u"a\nb%1!d!";
-    const TextCase cases[] = {
-        {kFromString, templ, u"a\r\nb7"},
-        {kOneLine, templ, u"a b7"},
-        {kIgnore, templ, u"a\r\nb%1!d!"},
-        {kFromString, templ, u"a\r\nb7"},
-    };
-    Buffer b;
-    for (const TextCase &c : cases) {
-        DWORD n = FmtFlags(c.flags, b.units, 260, c.templ, 7);
-        EXPECT_EQ(b.Text(n), std::u16string(c.expected)) << c.flags;
-    }
 }
 
 // ---- The buffer's bounds ----
@@ -352,13 +247,6 @@ TEST_F(FormatBounds, SizeZeroWritesNothing)
     EXPECT_EQ(units[0], u'#');
 }
 
-TEST_F(FormatBounds, HugeWidthStopsAtTheBuffer)
-{
-    EXPECT_EQ(Fmt(units, 8, u"%1!999999999d!", 1), 0u);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
-    EXPECT_EQ(std::u16string(units, 9), std::u16string(u"       \0#", 9));
-}
-
 // ---- FormatFailures ----
 
 struct FailureCase {
@@ -402,6 +290,20 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"from system", FORMAT_MESSAGE_FROM_SYSTEM, u"abc", true, true, ERROR_INVALID_PARAMETER},
         FailureCase{"from module", FORMAT_MESSAGE_FROM_HMODULE, u"abc", true, true, ERROR_INVALID_PARAMETER},
         FailureCase{"wrap width", kFromString | 80, u"abc", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"one line", kFromString | FORMAT_MESSAGE_MAX_WIDTH_MASK, u"abc", true, true,
+                    ERROR_INVALID_PARAMETER},
+        FailureCase{"ignore inserts", kFromString | FORMAT_MESSAGE_IGNORE_INSERTS, u"abc", true, true,
+                    ERROR_INVALID_PARAMETER},
+        FailureCase{"argument array", kFromString | FORMAT_MESSAGE_ARGUMENT_ARRAY, u"abc", true, true,
+                    ERROR_INVALID_PARAMETER},
+        FailureCase{"width", kFromString, u"%1!5d!", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"flag", kFromString, u"%1!-d!", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"precision", kFromString, u"%1!.2s!", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"size prefix", kFromString, u"%1!ld!", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"narrow text", kFromString, u"%1!S!", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"narrow text, prefixed", kFromString, u"%1!hs!", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"other integer type", kFromString, u"%1!X!", true, true, ERROR_INVALID_PARAMETER},
+        FailureCase{"character", kFromString, u"%1!c!", true, true, ERROR_INVALID_PARAMETER},
         FailureCase{"star width", kFromString, u"%1!*d!", true, true, ERROR_INVALID_PARAMETER},
         FailureCase{"floating point", kFromString, u"%1!f!", true, true, ERROR_INVALID_PARAMETER},
         FailureCase{"unclosed conversion", kFromString, u"%1!d", true, true, ERROR_INVALID_PARAMETER},

@@ -27,10 +27,7 @@ TEST_P(LogTextTest, IsTheViewAsLines)
                                 top, nullptr, nullptr, nullptr);
     ASSERT_NE(view, nullptr);
 
-    // Written over what the buffer held before.
-    std::string log = "left over from the last report\n\n";
-    platform::ViewTextForLog(view, log);
-    EXPECT_EQ(log, GetParam().log);
+    EXPECT_EQ(platform::ViewTextForLog(view), GetParam().log);
     DestroyWindow(top);
 }
 
@@ -43,12 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{u"\r\n\r\n", "\n\n\n"},
         // A lone CR is text, also before a CR LF and at the very end.
         LogCase{u"a\rb\r\r\nc\r", "a\rb\r\nc\r\n\n"},
-        // Wider units among runs of ASCII longer and shorter than eight.
+        // Two and three bytes among ASCII.
         LogCase{u"abcdefgh\u00e9ijklmnopq\u20ac", "abcdefgh\xc3\xa9ijklmnopq\xe2\x82\xac\n\n"},
-        LogCase{u"abcdefg\u00e9", "abcdefg\xc3\xa9\n\n"},
-        // CR LF at the end of eight units and across the next eight.
-        LogCase{u"abcdefg\r\nhijklmn\r\nopqrstuvwxyz", "abcdefg\nhijklmn\nopqrstuvwxyz\n\n"},
-        // Two CR LFs and a lone CR within eight units.
+        // CR LFs close together, a lone CR among them.
         LogCase{u"ab\r\ncd\r\nef\rgh\r\nijklmnop", "ab\ncd\nef\rgh\nijklmnop\n\n"},
         LogCase{u"x\U0001F50Bx", "x\xf0\x9f\x94\x8bx\n\n"},
         LogCase{u"abc\xd800" u"defg", "abc\xef\xbf\xbd" "defg\n\n"}));

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "coredll/host.h"
+#include "power_status.h"
 
 class TestHost : public platform::Host {
 public:
@@ -31,7 +32,7 @@ public:
         else
             now = deadline;
     }
-    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override { status = {}; }
+    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override { status = platform::UnknownPowerStatus(); }
     void Idle() override { ++idles; }
 };
 

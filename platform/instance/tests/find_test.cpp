@@ -41,7 +41,7 @@ TEST_F(FindTest, ClassAndTitleMustBothMatchIgnoringCase)
         {u"cellora", u"Cellora 0.8", kMain},
         {u"CELLORA", u"cELLORA 0.8", kMain},
         {u"cellora", nullptr, kMain},
-        {nullptr, u"other", kOther},
+        {nullptr, u"other", nullptr}, // another process's windows are found by class only
         {u"\u00c9T\u00c9", u"\u00fcN\u00cfCODE", kAccented},
         {u"cellora", u"Cellora 0.9", nullptr},
         {u"cellora", u"", nullptr},

@@ -5,7 +5,8 @@ Usage: terminal_test.py CELLORA [unittest arguments, e.g. ScreenTest]
 
 The battery is a small power-supply folder made here; every run gets its own
 runtime folder, so a copy running elsewhere is never found, and the screen
-tests their own tmux server.
+tests their own tmux server, its socket in the test's folder.  The folders
+are made in $TMPDIR, which the build points into the build tree.
 """
 
 import os
@@ -82,6 +83,19 @@ def wait_for(condition, timeout=WAIT_S):
         time.sleep(0.05)
 
 
+def tmux_socket(test):
+    """A tmux server's socket in the test's own folder, which goes with it,
+    rather than in tmux's folder for the user.  A socket's path has room for
+    about a hundred bytes: a test folder too deep for that gets a folder of
+    its own just for the socket."""
+    path = os.path.join(test.dir.name, "tmux")
+    if len(os.fsencode(path)) > 100:
+        short = tempfile.TemporaryDirectory(prefix="cellora-tmux-", dir="/tmp")
+        test.addCleanup(short.cleanup)
+        path = os.path.join(short.name, "tmux")
+    return path
+
+
 class ScreenTest(unittest.TestCase):
     """cellora in a 40x16 tmux pane, started from a shell that records the
     terminal's settings before and after and the exit code.  The shell is
@@ -96,7 +110,7 @@ class ScreenTest(unittest.TestCase):
         self.dir = tempfile.TemporaryDirectory(prefix="cellora-screen-")
         self.addCleanup(self.dir.cleanup)
         self.env = make_world(self.dir.name)
-        self.socket = "cellora-test-%d-%s" % (os.getpid(), self.id().rsplit(".", 1)[-1])
+        self.socket = tmux_socket(self)
         self.rc_file = os.path.join(self.dir.name, "rc")
 
     def start(self, command):
@@ -120,7 +134,7 @@ class ScreenTest(unittest.TestCase):
         self.start("bash " + shlex.quote(script))
 
     def tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-L", self.socket] + list(args), env=self.env,
+        return subprocess.run(["tmux", "-S", self.socket] + list(args), env=self.env,
                               check=check, capture_output=True, text=True).stdout
 
     def pane_title(self):
@@ -182,6 +196,24 @@ class ScreenTest(unittest.TestCase):
         with open(os.path.join(self.dir.name, "stty-before")) as before, \
                 open(os.path.join(self.dir.name, "stty-after")) as after:
             self.assertEqual(before.read(), after.read())
+
+    def test_wide_characters_take_two_cells(self):
+        # Twenty wide characters after a space: nineteen fill 38 of the
+        # view's 39 text columns, the twentieth goes to the next line, and
+        # the scroll bar stays in the last column.
+        self.start_from_shell()
+        self.wait_report()
+        wide = "\u4e2d" * 20
+        self.tmux("send-keys", "-t", "t", "-l", " " + wide + "x")
+        self.wait_screen(lambda s: "\u4e2dx" + " " * 36 + "\u2592" in s, "wide characters not wrapped as two cells")
+        rows = self.screen()
+        at = rows.index("\u4e2dx" + " " * 36 + "\u2592")
+        self.assertEqual(rows[at - 1], "\u4e2d" * 19 + " \u2592")
+        self.assertEqual(rows[at - 2].rstrip("\u2592 "), " Cellora 0.8, free to share")
+        cursor = self.tmux("display", "-p", "-t", "t", "#{cursor_x},#{cursor_y}").strip()
+        self.assertEqual(cursor, "3,%d" % at)
+        self.tmux("send-keys", "-t", "t", "C-c")
+        self.assertEqual(self.exit_code(), "EXIT=0")
 
     def click(self, x, y):
         """A click of the first button at a cell, press and release, as the

@@ -3,6 +3,7 @@
 #include "crosscheck.h"
 
 #include "coredll/host.h"
+#include "power_status.h"
 
 namespace {
 
@@ -12,12 +13,7 @@ public:
     void Wait(uint64_t) override {}
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
     {
-        status = SYSTEM_POWER_STATUS_EX{};
-        status.ACLineStatus = acLine;
-        status.BatteryFlag = BATTERY_FLAG_UNKNOWN;
-        status.BatteryLifePercent = percent;
-        status.BatteryLifeTime = BATTERY_LIFE_UNKNOWN;
-        status.BatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
+        status = platform::PowerStatus(acLine, percent);
     }
 
     BYTE acLine = AC_LINE_UNKNOWN;

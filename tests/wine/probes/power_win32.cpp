@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "crosscheck.h"
+#include "power_status.h"
 
 static BYTE s_acLine = AC_LINE_UNKNOWN;
 static BYTE s_percent = BATTERY_PERCENTAGE_UNKNOWN;
@@ -23,10 +24,6 @@ void SetReading(BYTE acLine, BYTE percent)
 extern "C" BOOL WINAPI GetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX pstatus, BOOL fUpdate)
 {
     (void)fUpdate;
-    pstatus->ACLineStatus = s_acLine;
-    pstatus->BatteryFlag = BATTERY_FLAG_UNKNOWN;
-    pstatus->BatteryLifePercent = s_percent;
-    pstatus->BatteryLifeTime = BATTERY_LIFE_UNKNOWN;
-    pstatus->BatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
+    *pstatus = platform::PowerStatus(s_acLine, s_percent);
     return TRUE;
 }

@@ -1,0 +1,237 @@
+// A reader going on from one reading to the next keeps, for a battery read
+// before and still there, the last good value of whatever its level is told
+// by when one reading of it fails or is out of range; the level is unknown
+// only while no battery was ever read well, once the battery is gone (its
+// folder gone, or its present 0), and the charger state is read as it is.
+// Each timeline runs read afresh and, for the steps the kernel can make,
+// from kept files with the count of device events moved after each step.
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battery/sysfs_power.h"
+#include "supply_tree.h"
+
+namespace {
+
+using battery_test::Join;
+using battery_test::Node;
+using battery_test::NodeKind;
+using battery_test::Nodes;
+using battery_test::Supply;
+using battery_test::SupplyTree;
+
+constexpr const char *kFolder = "power_supply";
+constexpr const char *kEventCount = "uevent_seqnum";
+constexpr BYTE kNoPercent = BATTERY_PERCENTAGE_UNKNOWN;
+
+std::string In(const std::string &path) { return std::string(kFolder) + "/" + path; }
+
+Nodes Mains(const char *online) { return Supply(In("AC"), {{"type", "Mains\n"}, {"online", online}}); }
+
+Nodes Battery(const std::string &name, const char *status, const char *capacity)
+{
+    return Supply(In(name), {{"type", "Battery\n"}, {"status", status}, {"capacity", capacity}});
+}
+
+Nodes StoringBattery(const std::string &name, const char *energyNow)
+{
+    return Supply(In(name), {{"type", "Battery\n"},
+                             {"status", "Discharging\n"},
+                             {"energy_now", energyNow},
+                             {"energy_full", "50000000\n"}});
+}
+
+// Writes an attribute in place, as the kernel's values change.
+std::function<void(SupplyTree &)> Set(const std::string &attribute, const std::string &text)
+{
+    return [=](SupplyTree &tree) {
+        std::filesystem::path path = tree.Root() + "/" + In(attribute);
+        if (std::filesystem::is_directory(path))
+            std::filesystem::remove(path);
+        tree.Add(Node{In(attribute), text});
+    };
+}
+
+std::function<void(SupplyTree &)> Both(std::function<void(SupplyTree &)> first,
+                                       std::function<void(SupplyTree &)> second)
+{
+    return [=](SupplyTree &tree) {
+        first(tree);
+        second(tree);
+    };
+}
+
+// A folder in place of the file: reading it fails (EISDIR), as a driver's
+// I/O error does.
+std::function<void(SupplyTree &)> Unreadable(const std::string &attribute)
+{
+    return [=](SupplyTree &tree) {
+        tree.Remove(In(attribute));
+        tree.Add(Node{In(attribute), "", NodeKind::Folder});
+    };
+}
+
+std::function<void(SupplyTree &)> Add(const Nodes &nodes)
+{
+    return [=](SupplyTree &tree) { tree.Add(nodes); };
+}
+
+std::function<void(SupplyTree &)> Remove(const std::string &path)
+{
+    return [=](SupplyTree &tree) { tree.Remove(path); };
+}
+
+const auto kNothing = [](SupplyTree &) {};
+
+struct Step {
+    const char *what;
+    std::function<void(SupplyTree &)> change;
+    BYTE acLine;
+    BYTE percent;
+    bool kernelMakes = true;  // also kept files see this change
+};
+
+struct Timeline {
+    const char *name;
+    Nodes start;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const Timeline &t, std::ostream *os) { *os << t.name; }
+
+enum Policy { kAfresh, kKept };
+
+class LastGood : public testing::TestWithParam<std::tuple<Policy, Timeline>> {};
+
+TEST_P(LastGood, Timeline)
+{
+    const auto &[policy, timeline] = GetParam();
+    SupplyTree tree(Join({timeline.start, {{kEventCount, "1\n"}}}));
+    std::string folder = tree.Root() + "/" + kFolder;
+    std::string count = tree.Root() + "/" + kEventCount;
+    platform::PowerSupplyReader afresh(folder.c_str());
+    platform::PowerSupplyReader kept(folder.c_str(), count.c_str());
+    platform::PowerSupplyReader &reader = policy == kKept ? kept : afresh;
+    int events = 1;
+    for (const Step &step : timeline.steps) {
+        if (policy == kKept && !step.kernelMakes)
+            continue;
+        SCOPED_TRACE(step.what);
+        step.change(tree);
+        tree.Add(Node{kEventCount, std::to_string(++events) + "\n"});
+        SYSTEM_POWER_STATUS_EX status;
+        reader.Read(status);
+        EXPECT_EQ(status.ACLineStatus, step.acLine);
+        EXPECT_EQ(status.BatteryLifePercent, step.percent);
+        if (step.percent == kNoPercent)
+            EXPECT_TRUE(status.BatteryFlag == BATTERY_FLAG_UNKNOWN || status.BatteryFlag == BATTERY_FLAG_NO_BATTERY);
+        else
+            EXPECT_NE(status.BatteryFlag, BATTERY_FLAG_UNKNOWN);
+    }
+}
+
+std::vector<Timeline> Timelines()
+{
+    const Nodes laptop = Join({Mains("0\n"), Battery("BAT0", "Discharging\n", "77\n")});
+    return {
+        {"flicker_of_garbage",
+         laptop,
+         {{"healthy", kNothing, AC_LINE_OFFLINE, 77},
+          {"capacity empty", Set("BAT0/capacity", ""), AC_LINE_OFFLINE, 77},
+          {"capacity a bare newline", Set("BAT0/capacity", "\n"), AC_LINE_OFFLINE, 77},
+          {"capacity over 100", Set("BAT0/capacity", "150\n"), AC_LINE_OFFLINE, 77},
+          {"capacity negative", Set("BAT0/capacity", "-5\n"), AC_LINE_OFFLINE, 77},
+          {"capacity garbage", Set("BAT0/capacity", "\x01\xfe\n"), AC_LINE_OFFLINE, 77},
+          {"capacity unreadable", Unreadable("BAT0/capacity"), AC_LINE_OFFLINE, 77, false},
+          {"capacity gone", Remove(In("BAT0/capacity")), AC_LINE_OFFLINE, 77, false},
+          {"recovers with a new level", Set("BAT0/capacity", "76\n"), AC_LINE_OFFLINE, 76},
+          {"garbage again keeps the newest", Set("BAT0/capacity", "x\n"), AC_LINE_OFFLINE, 76},
+          // A level of 0 is a level: nothing tells it from a real one.
+          {"capacity 0", Set("BAT0/capacity", "0\n"), AC_LINE_OFFLINE, 0}}},
+        {"never_read_well",
+         Join({Mains("0\n"), Battery("BAT0", "Discharging\n", "\n")}),
+         {{"garbage from the start", kNothing, AC_LINE_OFFLINE, kNoPercent},
+          {"then a level", Set("BAT0/capacity", "40\n"), AC_LINE_OFFLINE, 40}}},
+        {"battery_gone",
+         Join({Mains("0\n"), Battery("BAT0", "Discharging\n", "77\n"), {{In("BAT0/present"), "1\n"}}}),
+         {{"healthy", kNothing, AC_LINE_OFFLINE, 77},
+          {"removed", Remove(In("BAT0")), AC_LINE_OFFLINE, kNoPercent},
+          // Not the battery read before: nothing of it to keep.
+          {"back with garbage",
+           Add(Join({Battery("BAT0", "Discharging\n", "x\n"), {{In("BAT0/present"), "1\n"}}})), AC_LINE_OFFLINE,
+           kNoPercent},
+          {"then a level", Set("BAT0/capacity", "60\n"), AC_LINE_OFFLINE, 60},
+          {"present 0", Set("BAT0/present", "0\n"), AC_LINE_OFFLINE, kNoPercent},
+          {"present again with garbage", Both(Set("BAT0/present", "1\n"), Set("BAT0/capacity", "\n")),
+           AC_LINE_OFFLINE, kNoPercent},
+          // A present that can't be read counts as present.
+          {"a level, present garbled", Both(Set("BAT0/present", "?\n"), Set("BAT0/capacity", "61\n")),
+           AC_LINE_OFFLINE, 61},
+          {"garbage, present garbled", Set("BAT0/capacity", "\n"), AC_LINE_OFFLINE, 61}}},
+        {"folder_gone",
+         laptop,
+         {{"healthy", kNothing, AC_LINE_OFFLINE, 77},
+          {"folder removed", Remove(kFolder), AC_LINE_UNKNOWN, kNoPercent, false},
+          {"back with garbage", Add(Join({Mains("0\n"), Battery("BAT0", "Discharging\n", "x\n")})),
+           AC_LINE_OFFLINE, kNoPercent, false}}},
+        {"charger_state_read_as_it_is",
+         Join({Mains("1\n"), Battery("BAT0", "Charging\n", "50\n")}),
+         {{"charging", kNothing, AC_LINE_ONLINE, 50},
+          {"everything garbled",
+           Both(Set("AC/online", "yes\n"), Both(Set("BAT0/status", "\x02\n"), Set("BAT0/capacity", "999\n"))),
+           AC_LINE_UNKNOWN, 50},
+          {"unplugged", Both(Set("AC/online", "0\n"), Set("BAT0/status", "Discharging\n")), AC_LINE_OFFLINE, 50}}},
+        {"each_battery_keeps_its_own",
+         Join({Battery("BAT0", "Discharging\n", "40\n"), Battery("BAT1", "Unknown\n", "70\n")}),
+         {{"both read", kNothing, AC_LINE_OFFLINE, 55},
+          {"one garbled while the other moves", Both(Set("BAT1/capacity", "x\n"), Set("BAT0/capacity", "30\n")),
+           AC_LINE_OFFLINE, 50},
+          {"the garbled one removed", Remove(In("BAT1")), AC_LINE_OFFLINE, 30},
+          // A battery never read well can't be combined with the other.
+          {"back with garbage", Add(Battery("BAT1", "Unknown\n", "x\n")), AC_LINE_OFFLINE, kNoPercent},
+          {"then a level", Set("BAT1/capacity", "90\n"), AC_LINE_OFFLINE, 60}}},
+        {"combined_by_energy",
+         Join({StoringBattery("BAT0", "20000000\n"), StoringBattery("BAT1", "45000000\n")}),
+         {{"both read", kNothing, AC_LINE_OFFLINE, 65},
+          {"one energy garbled while the other moves",
+           Both(Set("BAT0/energy_now", "\n"), Set("BAT1/energy_now", "40000000\n")), AC_LINE_OFFLINE, 60},
+          {"the other's full garbled", Set("BAT1/energy_full", "-1\n"), AC_LINE_OFFLINE, 60},
+          {"both back", Both(Set("BAT0/energy_now", "10000000\n"), Set("BAT1/energy_full", "50000000\n")),
+           AC_LINE_OFFLINE, 50}}},
+    };
+}
+
+// Every timeline read afresh; those the kernel makes also from kept files.
+std::vector<std::tuple<Policy, Timeline>> Readings()
+{
+    std::vector<std::tuple<Policy, Timeline>> readings;
+    for (const Timeline &timeline : Timelines()) {
+        readings.emplace_back(kAfresh, timeline);
+        readings.emplace_back(kKept, timeline);
+    }
+    return readings;
+}
+
+INSTANTIATE_TEST_SUITE_P(Timelines, LastGood, testing::ValuesIn(Readings()),
+                         [](const testing::TestParamInfo<std::tuple<Policy, Timeline>> &info) {
+                             return std::string(std::get<0>(info.param) == kKept ? "Kept_" : "Afresh_")
+                                    + std::get<1>(info.param).name;
+                         });
+
+// A reading on its own has nothing before it to keep.
+TEST(LastGoodFresh, OneReadingKeepsNothing)
+{
+    SupplyTree tree(Join({Mains("0\n"), Battery("BAT0", "Discharging\n", "77\n")}));
+    std::string folder = tree.Root() + "/" + kFolder;
+    EXPECT_EQ(battery_test::ReadFresh(folder).BatteryLifePercent, 77);
+    tree.Add(Node{In("BAT0/capacity"), "\n"});
+    EXPECT_EQ(battery_test::ReadFresh(folder).BatteryLifePercent, kNoPercent);
+}
+
+} // namespace
