@@ -2,7 +2,9 @@
 # What the scripts at the top of the tree share, sourced by each of them:
 #
 #   cellora_install SET BUILD   installs the Debian packages that are missing
-#                               (SET: none, test or fuzz), apt-get's output in
+#                               (SET: none, test, fuzz, package for
+#                               scripts/package.sh or arm64 for
+#                               scripts/package-arm64.sh), apt-get's output in
 #                               BUILD/apt.log; needs root only when something
 #                               is missing
 #   cellora_as_owner SCRIPT ARGS...
@@ -16,12 +18,18 @@ cellora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 cellora_packages() {
     local packages=(cmake ninja-build g++ pkg-config libncurses-dev
-                    binutils-mingw-w64-x86-64)
+                    libgtk-4-dev binutils-mingw-w64-x86-64)
+    local package=(python3 libgtk-4-dev dpkg-dev file lintian debootstrap
+                   desktop-file-utils appstream)
     case "${1:-}" in
         test)
             packages+=(libgtest-dev libgmock-dev python3 tmux
                        g++-mingw-w64-x86-64 wine wine64 xvfb xauth
-                       x11-apps netpbm) ;;
+                       x11-apps netpbm xdotool weston "${package[@]}") ;;
+        package)
+            packages+=("${package[@]}") ;;
+        arm64)
+            packages+=("${package[@]}" qemu-user-static binfmt-support) ;;
         fuzz)
             packages+=(clang libclang-rt-14-dev) ;;
     esac
@@ -90,7 +98,7 @@ cellora_check_build() {
     local foreign
     foreign=$(find "$1" ! -user "$(id -u)" -print -quit 2>/dev/null || true)
     if [ -n "$foreign" ]; then
-        echo "$foreign is not yours (an earlier run as root made it?), so $1 can't be built here." >&2
+        echo "$foreign belongs to $(stat -c %U "$foreign"), not to you (left by a run as root?), so $1 can't be built in." >&2
         echo "Remove it as root, then run this again: sudo rm -rf $(realpath -m "$1")" >&2
         exit 1
     fi

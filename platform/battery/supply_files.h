@@ -92,6 +92,7 @@ public:
     // Drops the kept files and reads the folder afresh.
     bool Reload();
 
+    const std::string &Folder() const { return folder_; }
     std::vector<Supply> &Supplies() { return supplies_; }
 
     // One attribute of a charger or battery, read from its start.

@@ -36,8 +36,10 @@
 // would be worse than none.
 #include "battery/sysfs_power.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 #include <string>
 #include <string_view>
@@ -364,8 +366,9 @@ void SetUnknown(SYSTEM_POWER_STATUS_EX &status)
 }
 
 // A folder that can't be read holds no battery: whatever was read of the
-// ones it held is forgotten.
-void Read(SupplyFiles &files, LastGood *lastGood, SYSTEM_POWER_STATUS_EX &status)
+// ones it held is forgotten.  False when it couldn't be read, with errno
+// telling why.
+bool Read(SupplyFiles &files, LastGood *lastGood, SYSTEM_POWER_STATUS_EX &status)
 {
     SetUnknown(status);
     bool read = files.Update();
@@ -378,8 +381,11 @@ void Read(SupplyFiles &files, LastGood *lastGood, SYSTEM_POWER_STATUS_EX &status
         if (read)
             Reading(files, lastGood).Fill(status);
     }
+    int error = errno;
     if (!read && lastGood)
         lastGood->Clear();
+    errno = error;
+    return read;
 }
 
 } // namespace
@@ -425,7 +431,16 @@ void PowerSupplyReader::Read(SYSTEM_POWER_STATUS_EX &status)
         SetUnknown(status);
         return;
     }
-    platform::Read(*files_, lastGood_.get(), status);
+    bool read = platform::Read(*files_, lastGood_.get(), status);
+    if (readBefore_)
+        return;
+    readBefore_ = true;
+    if (!read)
+        noBattery_ = "found no battery in " + files_->Folder() + " (" + std::strerror(errno) + ")";
+    else if (status.BatteryFlag == BATTERY_FLAG_NO_BATTERY)
+        noBattery_ = "found no battery in " + files_->Folder();
+    if (!noBattery_.empty())
+        noBattery_ += "; the battery level is unknown (255)";
 }
 
 } // namespace platform

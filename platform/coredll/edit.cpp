@@ -130,13 +130,9 @@ struct EditState : ControlState {
 
 LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// The state of an edit control (nullptr for any other window, or before
-// WM_CREATE): the class's procedure is the one that made it.
-EditState *StateOf(Window *w)
+EditState *StateOf(HWND hwnd)
 {
-    if (!w || !w->cls || w->cls->proc != EditWndProc)
-        return nullptr;
-    return static_cast<EditState *>(w->control.get());
+    return ControlStateOf<EditState>(hwnd, EditWndProc);
 }
 
 int TextWidth(const Window *w)
@@ -515,7 +511,7 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     Window *w = FromHandle(hwnd);
     if (msg == WM_CREATE)
         return OnCreate(w, reinterpret_cast<const CREATESTRUCTW *>(lParam));
-    EditState *s = StateOf(w);
+    EditState *s = StateOf(hwnd);
     if (!s)
         return DefWindowProcW(hwnd, msg, wParam, lParam);
 
@@ -544,6 +540,29 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case EM_GETFIRSTVISIBLELINE:
         EnsureLayout(w, s);
         return s->firstVisible;
+    case EM_LINESCROLL:
+        // Lines down (up when negative); there is no horizontal scrolling.
+        EnsureLayout(w, s);
+        s->firstVisible += PositionArg(static_cast<UINT_PTR>(lParam));
+        ClampFirstVisible(w, s);
+        MarkChanged();
+        return TRUE;
+    case WM_LBUTTONDOWN: {
+        // A click or tap, in the control's own units: the caret goes to the
+        // last place on the line under it that is not past it, as for Up and
+        // Down, and the control takes the focus.
+        EnsureLayout(w, s);
+        int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+        int row = y < 0 ? -1 : y / std::max(CurrentHost().LineHeight(), 1);
+        int line = std::clamp(s->firstVisible + row, 0, static_cast<int>(s->lines.size()) - 1);
+        size_t start = s->lines[line].start;
+        s->selStart = s->selEnd =
+            start + UnitsThatFit(w->text, start, start + LastColumn(w->text, s->lines, line), std::max(x, 0));
+        s->goalX = -1;
+        SetFocus(hwnd);
+        MarkChanged();
+        return 0;
+    }
     case EM_SCROLLCARET:
         if (ScrollToCaret(w, s))
             MarkChanged();
@@ -571,7 +590,7 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 bool GetEditView(HWND hwnd, EditView &view)
 {
     Window *w = FromHandle(hwnd);
-    EditState *s = StateOf(w);
+    EditState *s = StateOf(hwnd);
     if (!s)
         return false;
     EnsureLayout(w, s);

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "coredll/display.h"
 #include "coredll/input.h"
 #include "coredll/utf.h"
 #include "coredll/window.h"

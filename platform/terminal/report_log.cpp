@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "coredll/input.h"
+#include "coredll/display.h"
 #include "coredll/window.h"
 
 namespace platform::terminal {

@@ -10,6 +10,7 @@
 
 #include "battery/sysfs_power.h"
 #include "coredll/host.h"
+#include "instance/published.h"
 #include "terminal/report_log.h"
 #include "terminal/screen.h"
 
@@ -65,12 +66,12 @@ private:
     Screen screen_;
     ReportLog log_;
     PowerSupplyReader power_{PowerSupplyFolder()};
+    bool powerRead_ = false;
     unsigned long drawnChange_ = 0;
     bool drawn_ = false;
     bool redrawWhole_ = false;
     bool flash_ = false;
-    struct Registry;
-    std::unique_ptr<Registry> registry_;
+    PublishedWindows registry_;
     std::string toldLater_;  // for after the screen
 };
 

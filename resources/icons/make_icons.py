@@ -2,10 +2,18 @@
 """Draws Cellora's icons, a battery half full, as 16-colour .ico files.
 
 Run it again after changing a picture; the .ico files it writes are kept
-beside it and compiled into the resources.
+beside it and compiled into the resources.  With --theme DIR it draws the
+same picture for the desktop's icon theme instead: DIR/hicolor/NxN/apps as
+PNG, the 16 and 32 pixel ones exactly as in the .ico files, the larger ones
+drawn at their size for launchers, and a scalable SVG of the 32 pixel one.
 """
 import struct
+import sys
+import zlib
 from pathlib import Path
+
+ICON_NAME = 'io.github.cellora.Cellora'
+THEME_SIZES = [16, 32, 48, 64, 128, 256]
 
 # The standard 16-colour palette, as (red, green, blue).
 PALETTE = [
@@ -18,9 +26,14 @@ CLEAR, OUTLINE, EMPTY, FULL, SHINE = None, 0, 15, 10, 2
 
 
 def battery(size):
-    """A battery standing upright: cap, outline, charge in its lower half."""
+    """A battery standing upright: cap, outline, charge in its lower half.
+
+    Drawn on a 32-pixel grid scaled to the size; the outline and the shine
+    are one pixel wide up to 32 pixels and grow with the size above that.
+    """
     px = [[CLEAR] * size for _ in range(size)]
     s = size / 32
+    line = max(1, round(s))
     left, right = round(8 * s), round(24 * s) - 1
     top, bottom = round(5 * s), round(30 * s) - 1
     cap_l, cap_r = round(12 * s), round(20 * s) - 1
@@ -29,11 +42,12 @@ def battery(size):
             px[y][x] = OUTLINE
     for y in range(top, bottom + 1):
         for x in range(left, right + 1):
-            edge = y in (top, bottom) or x in (left, right)
+            edge = (y < top + line or y > bottom - line
+                    or x < left + line or x > right - line)
             if edge:
                 px[y][x] = OUTLINE
             elif y > (top + bottom) // 2:
-                px[y][x] = SHINE if x == left + 1 else FULL
+                px[y][x] = SHINE if x < left + 2 * line else FULL
             else:
                 px[y][x] = EMPTY
     return px
@@ -69,7 +83,59 @@ def write_ico(path, sizes):
     Path(path).write_bytes(out + b''.join(images))
 
 
+def png(px):
+    """The picture as an 8-bit RGBA PNG, clear pixels fully transparent."""
+    size = len(px)
+    raw = bytearray()
+    for row in px:
+        raw.append(0)  # no filter
+        for c in row:
+            raw += bytes(4) if c is CLEAR else bytes(PALETTE[c]) + b'\xff'
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
+
+    ihdr = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr)
+            + chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
+
+
+def svg(px):
+    """The picture as squares of the pixel grid, one rectangle per run of a colour."""
+    size = len(px)
+    rects = []
+    for y, row in enumerate(px):
+        x = 0
+        while x < size:
+            c = row[x]
+            run = 1
+            while x + run < size and row[x + run] == c:
+                run += 1
+            if c is not CLEAR:
+                r, g, b = PALETTE[c]
+                rects.append(f'<rect x="{x}" y="{y}" width="{run}" height="1" '
+                             f'fill="#{r:02x}{g:02x}{b:02x}"/>')
+            x += run
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
+            f'viewBox="0 0 {size} {size}" shape-rendering="crispEdges">\n'
+            + '\n'.join(rects) + '\n</svg>\n')
+
+
+def write_theme(root):
+    for size in THEME_SIZES:
+        folder = root / 'hicolor' / f'{size}x{size}' / 'apps'
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / f'{ICON_NAME}.png').write_bytes(png(battery(size)))
+    folder = root / 'hicolor' / 'scalable' / 'apps'
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / f'{ICON_NAME}.svg').write_text(svg(battery(32)))
+
+
 if __name__ == '__main__':
-    here = Path(__file__).parent
-    write_ico(here / 'main.ico', [32])
-    write_ico(here / 'main_set.ico', [32, 16])
+    if len(sys.argv) == 3 and sys.argv[1] == '--theme':
+        write_theme(Path(sys.argv[2]))
+    else:
+        here = Path(__file__).parent
+        write_ico(here / 'main.ico', [32])
+        write_ico(here / 'main_set.ico', [32, 16])

@@ -60,6 +60,12 @@ def make_env(supplies, runtime):
     return env
 
 
+def no_battery_note(folder, reason=None):
+    """What the program says when it finds no battery in folder."""
+    return "found no battery in %s%s; the battery level is unknown (255)" % (
+        folder, " (%s)" % reason if reason else "")
+
+
 def read_until(stream, marker, timeout=WAIT_S):
     data = b""
     deadline = time.monotonic() + timeout
@@ -306,6 +312,20 @@ class ScreenTest(unittest.TestCase):
         self.tmux("send-keys", "-t", "t", "C-c")
         self.assertEqual(self.exit_code(), "EXIT=0")
 
+    def test_no_battery_said_before_and_after_the_screen(self):
+        none = os.path.join(self.dir.name, "none")
+        self.env["CELLORA_POWER_SUPPLY"] = none
+        self.start_from_shell()
+        self.wait_screen(lambda s: " level : 255%" in self.view_text(s), "no first report")
+        self.tmux("send-keys", "-t", "t", "C-c")
+        self.assertEqual(self.exit_code(), "EXIT=0")
+        self.wait_screen(lambda s: "after-cellora" in s, "the shell did not go on")
+        # The line said before the screen took the terminal shows again once
+        # it is given back, and then the line said after.
+        rows = [r for r in self.tmux("capture-pane", "-p", "-J", "-t", "t").split("\n") if r]
+        said = "cellora: " + no_battery_note(none, "No such file or directory")
+        self.assertEqual(rows[rows.index("before-cellora"):], ["before-cellora", said, said, "after-cellora"])
+
     def test_terminal_hang_up_ends_with_zero(self):
         # The pane's terminal goes away under the program: it learns of it by
         # SIGHUP, or, with SIGHUP ignored, by the hang-up on its input.  The
@@ -405,6 +425,36 @@ class LogTest(unittest.TestCase):
         finally:
             first.terminate()
             first.wait(timeout=WAIT_S)
+
+    def test_no_battery_said_once_on_standard_error(self):
+        # The log on standard output stays the reports alone.
+        cases = {"folder missing": ("none", "No such file or directory"),
+                 "folder empty": ("empty", None),
+                 "a battery": ("power_supply", None)}
+        for name, (folder, reason) in cases.items():
+            with self.subTest(name):
+                root = os.path.join(self.dir.name, name)
+                env = make_world(root)
+                os.mkdir(os.path.join(root, "empty"))
+                env["CELLORA_POWER_SUPPLY"] = os.path.join(root, folder)
+                proc = subprocess.Popen([CELLORA], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    out = read_until(proc.stdout, b"\n\n").decode()
+                    proc.terminate()
+                    self.assertEqual(proc.wait(timeout=WAIT_S), 0)
+                    err = proc.stderr.read().decode()
+                finally:
+                    proc.kill()
+                    proc.wait()
+                    proc.stdout.close()
+                    proc.stderr.close()
+                if folder == "power_supply":
+                    self.assertEqual(out.split("\n")[0], FIRST_LINE)
+                    self.assertEqual(err, "")
+                else:
+                    self.assertEqual(out.split("\n")[0], " level : 255%")
+                    self.assertEqual(err, "cellora: %s\n" % no_battery_note(env["CELLORA_POWER_SUPPLY"], reason))
 
     def test_reader_that_leaves_ends_the_program(self):
         # cellora | head -n 3: the program notices that head has gone and

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Minimal Debian 12 roots for building and trying the package apart from
+# this machine, made with debootstrap from the Debian mirror this machine's
+# apt is set up with.  Sourced by the package scripts.
+
+# The Debian archive entries of this machine's apt set-up, one
+# "URI SUITE" a line, for the bookworm suites (main, updates, security).
+debian_sources() {
+    local f
+    {
+        for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+            [ -f "$f" ] || continue
+            awk '$1 == "deb" { i = 2; if ($2 ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+                               print $i, $(i + 1) }' "$f"
+        done
+        for f in /etc/apt/sources.list.d/*.sources; do
+            [ -f "$f" ] || continue
+            # deb822 stanzas: every URI with every suite of its stanza.
+            awk 'function flush() { if (types ~ /(^| )deb( |$)/)
+                                        for (u in uris) for (s in suites) print uris[u], suites[s]
+                                    delete uris; delete suites; types = "" }
+                 /^[ \t]*$/ { flush(); next }
+                 /^Types:/ { types = $0; sub(/^Types:[ \t]*/, "", types) }
+                 /^URIs:/ { for (i = 2; i <= NF; i++) uris[i] = $i }
+                 /^Suites:/ { for (i = 2; i <= NF; i++) suites[i] = $i }
+                 END { flush() }' "$f"
+        done
+    } | awk '$2 ~ /^bookworm(-updates|-security)?$/ && !seen[$0]++'
+}
+
+# The mirror debootstrap fetches from: the one serving bookworm itself.
+debian_mirror() {
+    debian_sources | awk '$2 == "bookworm" { print $1; exit }'
+}
+
+# Why a root cannot be made here, or nothing when it can.
+debian_root_unavailable() {
+    if [ "$(id -u)" -ne 0 ]; then echo "making a Debian root needs root"; return; fi
+    if ! command -v debootstrap >/dev/null; then echo "debootstrap is not installed"; return; fi
+    if [ -z "$(debian_mirror)" ]; then echo "apt has no Debian 12 (bookworm) mirror set up"; return; fi
+    if ! unshare --mount true 2>/dev/null; then echo "cannot make a mount namespace for the root"; return; fi
+}
+
+# debian_root_make DIR ARCH PACKAGES...: a minimal bookworm root in DIR for
+# ARCH, with PACKAGES installed.  A finished root already in DIR is kept,
+# with whatever PACKAGES it lacks installed; one left half made by an
+# interrupted run is made anew.
+debian_root_make() {
+    local dir=$1 arch=$2
+    shift 2
+    if [ -f "$dir/.cellora-root-done" ]; then
+        [ "$(cat "$dir/.cellora-root-done")" = "$*" ] && return 0
+        debian_root_install "$dir" "$@" || return 1
+        echo "$*" >"$dir/.cellora-root-done"
+        return 0
+    fi
+    rm -rf "$dir"
+    mkdir -p "$(dirname "$dir")"
+    local mirror
+    mirror=$(debian_mirror)
+    debootstrap --arch="$arch" --variant=minbase bookworm "$dir" "$mirror" >"$dir.log" 2>&1 || {
+        echo "debootstrap failed; its log: $dir.log" >&2
+        tail -n 20 "$dir.log" >&2
+        return 1
+    }
+    debian_sources | awk '{ print "deb", $1, $2, "main" }' >"$dir/etc/apt/sources.list"
+    # Nothing in a throw-away root needs the manual pages' index kept up to
+    # date at every install, which costs minutes under an emulator.
+    debian_root_run "$dir" sh -c 'echo "man-db man-db/auto-update boolean false" | debconf-set-selections'
+    debian_root_install "$dir" "$@" || return 1
+    echo "$*" >"$dir/.cellora-root-done"
+}
+
+debian_root_install() {
+    local dir=$1
+    shift
+    [ $# -gt 0 ] || return 0
+    debian_root_run "$dir" apt-get update -qq >>"$dir.log" 2>&1
+    debian_root_run "$dir" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends "$@" >>"$dir.log" 2>&1 || {
+        echo "installing into the root failed; its log: $dir.log" >&2
+        tail -n 20 "$dir.log" >&2
+        return 1
+    }
+    debian_root_run "$dir" apt-get clean
+}
+
+# debian_root_run DIR COMMAND...: runs COMMAND as root inside the root, with
+# /proc, /dev and /sys mounted in a mount namespace of its own, so that
+# nothing stays mounted once the command ends, however it ends.  Extra bind
+# mounts come from CELLORA_ROOT_BINDS, "HOST_DIR:DIR_IN_ROOT" pairs.
+debian_root_run() {
+    local dir=$1
+    shift
+    unshare --mount --propagation private -- /bin/sh -eu -c '
+        dir=$1; shift
+        mount -t proc proc "$dir/proc"
+        mount --rbind /dev "$dir/dev"
+        mount --rbind /sys "$dir/sys"
+        mount -t tmpfs tmpfs "$dir/tmp"
+        mount -t tmpfs tmpfs "$dir/run"
+        cp /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
+        for bind in ${CELLORA_ROOT_BINDS:-}; do
+            mkdir -p "$dir${bind#*:}"
+            mount --bind "${bind%%:*}" "$dir${bind#*:}"
+        done
+        exec chroot "$dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+            LANG=C.UTF-8 "$@"
+    ' sh "$dir" "$@"
+}

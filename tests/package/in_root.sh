@@ -1,0 +1,138 @@
+#!/bin/bash
+# Inside a fresh Debian root: installs the package with apt, tries each of
+# its programs and installed files, removes it and checks that nothing of it
+# is left.  The package and the README's example are in /mnt/cellora.
+set -uo pipefail
+export DEBIAN_FRONTEND=noninteractive
+failures=0
+pass() { echo "ok: $*"; }
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+# Every file and folder of the root, but for apt's and dpkg's own records
+# and caches, the user's home (the programs run there), what this script
+# writes and the places mounted for the run.
+files() {
+    find / -xdev \( -path /mnt -o -path /var/lib/apt -o -path /var/lib/dpkg \
+        -o -path /var/cache -o -path /var/log -o -path /tmp -o -path /run -o -path /root \
+        -o -path /checks \) -prune -o -print | sort
+}
+
+# Once with a fresh list of the mirror's packages if the root's is stale.
+apt_get() {
+    apt-get "$@" >>/checks/apt.log 2>&1 ||
+        { apt-get update -qq >>/checks/apt.log 2>&1 && apt-get "$@" >>/checks/apt.log 2>&1; } || {
+        cat /checks/apt.log
+        echo "FAILED: apt-get $*"
+        exit 1
+    }
+}
+
+mkdir -p /checks
+deb=$(ls /mnt/cellora/cellora_*.deb)
+# What the package depends on comes first, so that what the package itself
+# leaves behind can be told apart from what its dependencies' set-up makes
+# (a machine id, system users, ...).
+apt_get satisfy -y -qq --no-install-recommends "$(dpkg-deb -f "$deb" Depends)"
+files >/checks/before.list
+apt_get install -y -qq --no-install-recommends "$deb"
+pass "apt-get install ./$(basename "$deb")"
+
+# The README's worked example gives the README's report, then the empty
+# line that follows each shown view.
+(cd /mnt/cellora && bash example.sh) >/checks/example.out 2>&1
+if diff <(cat /mnt/cellora/example.expected; echo) /checks/example.out; then
+    pass "cellora-sim: the README's example"
+else
+    fail "cellora-sim: the README's example gives another report"
+fi
+
+# A program that does not know --version yet ignores it and logs reports,
+# as it ignores every option: that much is told, not failed.
+version=$(timeout 5 cellora --version </dev/null 2>&1)
+status=$?
+if [ $status -eq 0 ] && [[ $version == *0.8* ]] && [[ $version != *"time running"* ]]; then
+    pass "cellora --version: $version"
+elif [[ $version == *"time running"* ]]; then
+    echo "note: cellora does not answer --version yet (it ran and wrote reports)"
+else
+    fail "cellora --version: status $status, said: $version"
+fi
+
+if page=$(man -w cellora) && [ "$page" = /usr/share/man/man1/cellora.1.gz ]; then
+    pass "man -w cellora: $page"
+else
+    fail "man -w cellora: ${page:-nothing}"
+fi
+for page in cellora cellora-sim cellora-gtk; do
+    [ -e /usr/bin/$page ] || continue
+    if out=$(MANWIDTH=80 man --warnings $page 2>&1 >/dev/null) && [ -z "$out" ]; then
+        pass "man $page renders without a warning"
+    else
+        fail "man $page: $out"
+    fi
+done
+
+desktop=/usr/share/applications/io.github.cellora.Cellora.desktop
+metainfo=/usr/share/metainfo/io.github.cellora.Cellora.metainfo.xml
+if [ -e /usr/bin/cellora-gtk ]; then
+    if desktop-file-validate "$desktop"; then pass "desktop-file-validate"; else fail "desktop-file-validate"; fi
+    if appstreamcli validate --no-net "$metainfo" >/checks/appstream.log 2>&1; then
+        pass "appstreamcli validate --no-net"
+    else
+        cat /checks/appstream.log
+        fail "appstreamcli validate --no-net"
+    fi
+    for size in 16x16 32x32 48x48 64x64 128x128 256x256; do
+        [ -f /usr/share/icons/hicolor/$size/apps/io.github.cellora.Cellora.png ] ||
+            fail "no $size icon"
+    done
+    [ -f /usr/share/icons/hicolor/scalable/apps/io.github.cellora.Cellora.svg ] || fail "no scalable icon"
+
+    # Started as a launcher starts it, from the entry's Exec line, on a
+    # display of its own; its window must appear with the program's title.
+    exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)
+    mkdir -p -m 0700 /run/user/0
+    Xvfb :7 -screen 0 720x1280x24 -nolisten tcp >/checks/xvfb.log 2>&1 &
+    xvfb=$!
+    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X7 ] && break; sleep 0.1; done
+    DISPLAY=:7 XDG_RUNTIME_DIR=/run/user/0 sh -c "exec $exec_line" >/checks/gtk.log 2>&1 &
+    app=$!
+    shown=
+    # Up to half a minute: under an emulator GTK takes its time.
+    for _ in $(seq 300); do
+        if DISPLAY=:7 xwininfo -root -tree 2>/dev/null | grep -q '"Cellora'; then shown=1; break; fi
+        sleep 0.1
+    done
+    if [ -n "$shown" ]; then
+        pass "the entry's Exec line ($exec_line) shows the window on Xvfb"
+    else
+        cat /checks/gtk.log
+        fail "the entry's Exec line ($exec_line) showed no window"
+    fi
+    kill "$app" 2>/dev/null; wait "$app" 2>/dev/null
+    kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
+else
+    echo "note: the package has no window program (cellora-gtk was not built)"
+fi
+
+# Removed: the root is as it was before the package came.
+dpkg -L cellora >/checks/package.list
+apt_get purge -y -qq cellora
+files >/checks/after.list
+changed=$(diff /checks/before.list /checks/after.list | sed -n 's/^[<>] //p')
+while read -r path; do
+    [ -e "$path" ] && [ ! -d "$path" ] && changed+=$'\n'"$path"
+done </checks/package.list
+changed=$(sed '/^$/d' <<<"$changed")
+if [ -z "$changed" ]; then
+    pass "removing the package leaves nothing behind"
+else
+    fail "removing the package left the root changed:"$'\n'"$changed"
+fi
+
+if [ $failures -eq 0 ]; then
+    echo "all checks passed in the Debian root"
+else
+    echo "$failures checks failed in the Debian root"
+fi
+[ $failures -eq 0 ]

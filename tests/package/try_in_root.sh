@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# try_in_root.sh ROOT DEB WORK_DIR: installs the package DEB into a
+# throw-away copy of the Debian root ROOT and tries it there (in_root.sh),
+# with the README's worked example for the scripted handset.  WORK_DIR keeps
+# the packages apt fetches, for the next run.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+root=$(cd "$1" && pwd)
+deb=$2
+work=$(mkdir -p "$3" && cd "$3" && pwd)
+
+# The README's worked example for the scripted handset: its command, run
+# from the installed program, and the report it shows.
+mkdir -p "$work/share" "$work/apt-archives/partial"
+rm -f "$work/share"/*
+cp "$deb" "$here/in_root.sh" "$work/share/"
+awk '/^printf .power 0 90/ { sub(/build\/shell\/cellora-sim/, "cellora-sim"); print > cmd
+                             getline; getline; block = 1; next }
+     block && /^```/ { exit }
+     block { print > expected }' \
+    cmd="$work/share/example.sh" expected="$work/share/example.expected" "$source_dir/README.md"
+[ -s "$work/share/example.sh" ] && [ -s "$work/share/example.expected" ] || {
+    echo "FAILED: the README's worked example for cellora-sim was not found"
+    exit 1
+}
+
+# Each run starts from the root as made: its changes go to a layer that is
+# thrown away afterwards.
+rm -rf "$work/layer"
+mkdir -p "$work/layer/upper" "$work/layer/work" "$work/layer/merged"
+t=$SECONDS
+unshare --mount --propagation private -- /bin/bash -euc '
+    root=$0 work=$1 source_dir=$2
+    mount -t overlay overlay -o "lowerdir=$root,upperdir=$work/layer/upper,workdir=$work/layer/work" \
+        "$work/layer/merged"
+    . "$source_dir/scripts/debian-root.sh"
+    CELLORA_ROOT_BINDS="$work/share:/mnt/cellora $work/apt-archives:/var/cache/apt/archives" \
+        debian_root_run "$work/layer/merged" /bin/bash /mnt/cellora/in_root.sh
+' "$root" "$work" "$source_dir" && status=0 || status=$?
+rm -rf "$work/layer"
+echo "installed, tried and removed in $((SECONDS - t)) s"
+exit $status
