@@ -5,6 +5,7 @@
 #include "aygshell/aygshell.h"
 #include "aygshell/softkeys.h"
 #include "commctrl/commctrl.h"
+#include "coredll/display.h"
 #include "coredll/faults.h"
 #include "coredll/host.h"
 #include "coredll/internal.h"

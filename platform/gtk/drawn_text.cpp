@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include "coredll/display.h"
 #include "coredll/input.h"
 #include "coredll/utf.h"
 #include "gtk/top_window.h"
