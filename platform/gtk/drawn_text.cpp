@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include "aygshell/softkeys.h"
 #include "coredll/display.h"
 #include "coredll/input.h"
 #include "coredll/utf.h"

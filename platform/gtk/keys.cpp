@@ -2,35 +2,42 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "coredll/keypad.h"
+
 namespace platform::gtk {
 
 namespace {
 
-struct KeyName {
+// What GDK reads from the keyboard, as the keypad table names it: the same
+// keys the terminal maps, the keypad's own and a phone's Back as well.
+struct GdkKey {
     unsigned keyval;
-    UINT vk;
+    const char *name;
 };
 
-// The same keys the terminal maps: F1 and F2 the soft keys, Esc the
-// handset's Back, the editing and moving keys; the keypad's as well.
-const KeyName kKeys[] = {
-    {GDK_KEY_F1, VK_F1},           {GDK_KEY_F2, VK_F2},         {GDK_KEY_Return, VK_RETURN},
-    {GDK_KEY_KP_Enter, VK_RETURN}, {GDK_KEY_ISO_Enter, VK_RETURN}, {GDK_KEY_BackSpace, VK_BACK},
-    {GDK_KEY_Escape, VK_ESCAPE},   {GDK_KEY_Back, VK_ESCAPE},   {GDK_KEY_Left, VK_LEFT},
-    {GDK_KEY_KP_Left, VK_LEFT},    {GDK_KEY_Right, VK_RIGHT},   {GDK_KEY_KP_Right, VK_RIGHT},
-    {GDK_KEY_Up, VK_UP},           {GDK_KEY_KP_Up, VK_UP},      {GDK_KEY_Down, VK_DOWN},
-    {GDK_KEY_KP_Down, VK_DOWN},    {GDK_KEY_Home, VK_HOME},     {GDK_KEY_KP_Home, VK_HOME},
-    {GDK_KEY_End, VK_END},         {GDK_KEY_KP_End, VK_END},    {GDK_KEY_Delete, VK_DELETE},
-    {GDK_KEY_KP_Delete, VK_DELETE},
+const GdkKey kKeys[] = {
+    {GDK_KEY_F1, "F1"},           {GDK_KEY_F2, "F2"},
+    {GDK_KEY_Return, "Enter"},    {GDK_KEY_KP_Enter, "Enter"},     {GDK_KEY_ISO_Enter, "Enter"},
+    {GDK_KEY_BackSpace, "Backspace"}, {GDK_KEY_Escape, "Esc"},     {GDK_KEY_Back, "Esc"},
+    {GDK_KEY_Delete, "Delete"},   {GDK_KEY_KP_Delete, "Delete"},
+    {GDK_KEY_Up, "Up"},           {GDK_KEY_KP_Up, "Up"},           {GDK_KEY_Down, "Down"},
+    {GDK_KEY_KP_Down, "Down"},    {GDK_KEY_Left, "Left"},          {GDK_KEY_KP_Left, "Left"},
+    {GDK_KEY_Right, "Right"},     {GDK_KEY_KP_Right, "Right"},     {GDK_KEY_Home, "Home"},
+    {GDK_KEY_KP_Home, "Home"},    {GDK_KEY_End, "End"},            {GDK_KEY_KP_End, "End"},
+    {GDK_KEY_Page_Up, "PageUp"},  {GDK_KEY_KP_Page_Up, "PageUp"},  {GDK_KEY_Page_Down, "PageDown"},
+    {GDK_KEY_KP_Page_Down, "PageDown"},
 };
 
 } // namespace
 
 UINT KeyFromKeyval(unsigned keyval)
 {
-    for (const KeyName &k : kKeys)
-        if (k.keyval == keyval)
-            return k.vk;
+    for (const GdkKey &k : kKeys) {
+        if (k.keyval == keyval) {
+            const HostKey *key = HostKeyNamed(k.name);
+            return key ? key->vk : 0;
+        }
+    }
     return 0;
 }
 

@@ -7,7 +7,10 @@
 #include "aygshell/softkeys.h"
 #include "coredll/display.h"
 #include "coredll/edit.h"
+#include "aygshell/softkeys.h"
+#include "coredll/display.h"
 #include "coredll/input.h"
+#include "coredll/keypad.h"
 #include "coredll/utf.h"
 #include "coredll/window.h"
 #include "gtk/drawn_text.h"
@@ -420,6 +423,9 @@ TopWindow::TopWindow(GtkHost &h, HWND handle) : host(h), hwnd(handle)
     gtk_widget_add_css_class(bar, "toolbar");
     for (GtkWidget *&key : keys) {
         key = gtk_button_new_with_label("");
+        // The keyboard's key for it, as the terminal shows beside its label.
+        if (const HostKey *k = HostKeyOf(&key == &keys[0] ? VK_F1 : VK_F2))
+            gtk_widget_set_tooltip_text(key, k->name);
         // The keyboard stays with the view, as on the handset.
         gtk_widget_set_focusable(key, FALSE);
         gtk_widget_set_focus_on_click(key, FALSE);
