@@ -168,12 +168,13 @@ typedef struct tagMSG {
 #define WM_GETTEXTLENGTH 0x000E
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
+#define WM_SETFONT 0x0030
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
-#define WM_LBUTTONDOWN 0x0201
 #define WM_COMMAND 0x0111
 #define WM_TIMER 0x0113
+#define WM_LBUTTONDOWN 0x0201
 #define WM_USER 0x0400
 
 #define WA_INACTIVE 0

@@ -567,6 +567,13 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         ClampFirstVisible(w, s);
         MarkChanged();
         return TRUE;
+    case WM_SETFONT:
+        // Text measures differently now: laid out again, the caret kept in
+        // sight.
+        s->laidOut = false;
+        s->scrollPending = true;
+        MarkChanged();
+        return 0;
     case WM_LBUTTONDOWN: {
         // A click or tap, in the control's own units: the caret goes to the
         // last place on the line under it that is not past it, as for Up and

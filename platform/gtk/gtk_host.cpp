@@ -21,6 +21,7 @@
 #include <gdk/wayland/gdkwayland.h>
 #endif
 
+#include "coredll/display.h"
 #include "coredll/input.h"
 #include "coredll/window.h"
 #include "gtk/text_measure.h"
@@ -110,6 +111,77 @@ int XConnectionFailed(Display *display)
 }
 #endif
 
+// Light or dark, as the desktop asks through its settings portal (0 no
+// preference, 1 dark, 2 light): GTK 4.8 follows the desktop's theme but not
+// this wish, which phone shells and desktops express this way.
+void TakeColorScheme(GVariant *value)
+{
+    while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+        GVariant *inner = g_variant_get_variant(value);
+        g_variant_unref(value);
+        value = inner;
+    }
+    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32))
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                     g_variant_get_uint32(value) == 1, nullptr);
+    if (value)
+        g_variant_unref(value);
+}
+
+void ColorSchemeRead(GObject *bus, GAsyncResult *result, gpointer data)
+{
+    (void)data;
+    GVariant *reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+    if (!reply)
+        return; // no portal: the desktop's theme alone
+    GVariant *value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    TakeColorScheme(value);
+}
+
+void SettingChanged(GDBusConnection *bus, const char *sender, const char *path, const char *interface,
+                    const char *signal, GVariant *parameters, gpointer data)
+{
+    (void)bus, (void)sender, (void)path, (void)interface, (void)signal, (void)data;
+    const char *group = nullptr, *key = nullptr;
+    GVariant *value = nullptr;
+    g_variant_get(parameters, "(&s&sv)", &group, &key, &value);
+    if (g_str_equal(group, "org.freedesktop.appearance") && g_str_equal(key, "color-scheme"))
+        TakeColorScheme(value);
+    else if (value)
+        g_variant_unref(value);
+}
+
+void BusReady(GObject *source, GAsyncResult *result, gpointer data)
+{
+    (void)source;
+    (void)data;
+    GDBusConnection *bus = g_bus_get_finish(result, nullptr);
+    if (!bus)
+        return;
+    constexpr const char *kPortal = "org.freedesktop.portal.Desktop";
+    constexpr const char *kPath = "/org/freedesktop/portal/desktop";
+    constexpr const char *kSettings = "org.freedesktop.portal.Settings";
+    g_dbus_connection_signal_subscribe(bus, kPortal, kSettings, "SettingChanged", kPath, nullptr,
+                                       G_DBUS_SIGNAL_FLAGS_NONE, SettingChanged, nullptr, nullptr);
+    g_dbus_connection_call(bus, kPortal, kPath, kSettings, "Read",
+                           g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, ColorSchemeRead, nullptr);
+    // Kept for the signal, for the life of the process.
+}
+
+// Only a session bus that is there: GLib would otherwise start one of its
+// own on X11, which outlives us.
+void FollowColorScheme()
+{
+    const char *address = getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char *runtime = getenv("XDG_RUNTIME_DIR");
+    std::string bus = runtime ? std::string(runtime) + "/bus" : "";
+    if ((address && *address) || (!bus.empty() && access(bus.c_str(), F_OK) == 0))
+        g_bus_get(G_BUS_TYPE_SESSION, nullptr, BusReady, nullptr);
+}
+
 int DisplayFd(GdkDisplay *display)
 {
 #ifdef GDK_WINDOWING_X11
@@ -176,6 +248,7 @@ bool GtkHost::Start()
     g_signal_connect(settings, "notify::gtk-xft-dpi", G_CALLBACK(remeasure), this);
 
     registry_.Open(kProgram);
+    FollowColorScheme();
 
     timer_ = g_source_new(&kTimerFuncs, sizeof(GSource));
     g_source_attach(timer_, nullptr);
@@ -217,10 +290,9 @@ void GtkHost::Stop()
         g_source_unref(timer_);
         timer_ = nullptr;
     }
-    if (!lost_)
-        measure_.reset();
-    else
-        (void)measure_.release(); // its widget belongs to a display that has gone
+    // Its widget was never shown: freeing it asks nothing of the display,
+    // which may have gone.
+    measure_.reset();
     s_host = nullptr;
 }
 
@@ -316,8 +388,12 @@ void GtkHost::Idle()
 
 void GtkHost::Refit()
 {
-    for (auto &top : tops_)
-        top->Fit();
+    for (auto &top : tops_) {
+        // The window's lines are a line's height less tall or taller.
+        top->Fit(true);
+        if (HWND view = FindView(top->hwnd))
+            SendMessageW(view, WM_SETFONT, 0, TRUE);
+    }
 }
 
 void GtkHost::ScreenSize(int &cols, int &rows)

@@ -192,7 +192,7 @@ void OnResize(GtkDrawingArea *area, int width, int height, gpointer data)
 
 } // namespace
 
-void TopWindow::Fit()
+void TopWindow::Fit(bool always)
 {
     Window *w = FromHandle(hwnd);
     if (!w || host.Lost())
@@ -203,7 +203,7 @@ void TopWindow::Fit()
     int lineHeight = host.Measure().LineHeight();
     int cols = std::max(1, width - kInsetLeft);
     int rows = std::max(0, height - kInsetTop) + kNonClientLines * lineHeight;
-    if (w->rect.right - w->rect.left == cols && w->rect.bottom - w->rect.top == rows)
+    if (!always && w->rect.right - w->rect.left == cols && w->rect.bottom - w->rect.top == rows)
         return;
     RECT before;
     GetClientRect(hwnd, &before);

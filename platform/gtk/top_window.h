@@ -34,7 +34,7 @@ struct TopWindow {
     void Present();
     // The core's window takes the client area's size (after a resize, or
     // when the font changed).
-    void Fit();
+    void Fit(bool always = false);
     // The user did something: the caret shows, and blinks for a while.
     void Touched();
 

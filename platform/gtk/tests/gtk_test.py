@@ -3,6 +3,10 @@
 (headless weston).
 
 Usage: gtk_test.py CELLORA_GTK CELLORA_SIM [unittest arguments, e.g. X11Test]
+       gtk_test.py CELLORA_GTK CELLORA_SIM --screenshots DOCS
+The second form takes the pictures of the window for the documentation:
+DOCS/gtk-phone.png (a phone's 360 x 720 at twice the pixels, on X) and
+DOCS/gtk-desktop.png (the window as it opens on a desktop, on Wayland).
 
 What the window shows is read from the text the program writes after each
 frame it draws when CELLORA_DRAWN_TEXT names a file; xdotool clicks, types
@@ -97,14 +101,14 @@ class Drawn:
 class Display:
     """A display server of its own for one test."""
 
-    def __init__(self, root, kind):
+    def __init__(self, root, kind, screen="640x480x24"):
         self.kind = kind
         self.env = {}
         if kind == "x11":
             read, write = os.pipe()
             self.server = subprocess.Popen(
                 # Reached by its abstract socket only: no /tmp/.X11-unix.
-                ["Xvfb", "-displayfd", str(write), "-screen", "0", "640x480x24",
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", screen,
                  "-nolisten", "tcp", "-nolisten", "unix", "-noreset"],
                 pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write)
@@ -141,6 +145,7 @@ class WindowTest:
     """The checks both kinds of display share; DISPLAY_KIND says which."""
 
     DISPLAY_KIND = None
+    SCREEN = "640x480x24"
 
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="cellora-gtk-test-")
@@ -150,7 +155,7 @@ class WindowTest:
         runtime = os.path.join(self.root, "run")
         os.mkdir(runtime, 0o700)
         self.drawn_path = os.path.join(self.root, "drawn")
-        self.display = Display(self.root, self.DISPLAY_KIND)
+        self.display = Display(self.root, self.DISPLAY_KIND, self.SCREEN)
         self.addCleanup(self.display.stop)
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "GDK_BACKEND", "GSK_RENDERER")}
@@ -358,11 +363,61 @@ class WaylandTest(WindowTest, unittest.TestCase):
     DISPLAY_KIND = "wayland"
 
 
+def take_screenshots(docs):
+    """The pictures, taken with the tests' displays and helpers."""
+
+    class Shots(X11Test):
+        def runTest(self):
+            pass
+
+    self = Shots()
+    if True:
+        self.DISPLAY_KIND = "x11"
+        self.SCREEN = "800x1600x24"
+        self.setUp()
+        try:
+            self.env["GDK_SCALE"] = "2"
+            p = self.start()
+            self.wait_report(88)
+            window = self.window(TITLE)
+            self.xdotool("windowsize", window, "720", "1440")
+            self.wait_drawn(lambda d: d.keys.get("left", (0, 0))[1] > 600, "the phone's size")
+            self.xdotool("windowfocus", "--sync", window)
+            time.sleep(1)  # the soft keys' last paint
+            xwd = subprocess.run(["xwd", "-id", window, "-silent"], env=self.env, capture_output=True, check=True)
+            pnm = subprocess.run(["xwdtopnm"], input=xwd.stdout, capture_output=True, check=True)
+            with open(os.path.join(docs, "gtk-phone.png"), "wb") as f:
+                f.write(subprocess.run(["pnmtopng"], input=pnm.stdout, capture_output=True, check=True).stdout)
+            p.terminate()
+            self.ends_with(p)
+        finally:
+            self.doCleanups()
+            self.tearDown()
+        self.DISPLAY_KIND = "wayland"
+        self.setUp()
+        try:
+            p = self.start()
+            self.wait_report(88)
+            time.sleep(1)  # the compositor's last repaint
+            shots = os.path.join(self.root, "shots")
+            os.mkdir(shots)
+            subprocess.run(["weston-screenshooter"], cwd=shots, env=self.env, check=True)
+            shutil.move(os.path.join(shots, os.listdir(shots)[0]), os.path.join(docs, "gtk-desktop.png"))
+            p.terminate()
+            self.ends_with(p)
+        finally:
+            self.doCleanups()
+            self.tearDown()
+
+
 def main():
     global CELLORA_GTK, CELLORA_SIM
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     CELLORA_GTK, CELLORA_SIM = sys.argv[1], sys.argv[2]
+    if sys.argv[3:4] == ["--screenshots"] and len(sys.argv) == 5:
+        take_screenshots(os.path.abspath(sys.argv[4]))
+        return
     needed = {"X11Test": ["Xvfb", "xdotool"], "WaylandTest": ["weston"]}
     wanted = sys.argv[3:] or list(needed)
     missing = [tool for suite in wanted for tool in needed.get(suite.split(".")[0], [])
