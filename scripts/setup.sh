@@ -18,14 +18,14 @@ cellora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 cellora_packages() {
     local packages=(cmake ninja-build g++ pkg-config libncurses-dev
-                    binutils-mingw-w64-x86-64)
+                    libgtk-4-dev binutils-mingw-w64-x86-64)
     local package=(python3 libgtk-4-dev dpkg-dev file lintian debootstrap
                    desktop-file-utils appstream)
     case "${1:-}" in
         test)
             packages+=(libgtest-dev libgmock-dev python3 tmux
                        g++-mingw-w64-x86-64 wine wine64 xvfb xauth
-                       x11-apps netpbm "${package[@]}") ;;
+                       x11-apps netpbm xdotool weston "${package[@]}") ;;
         package)
             packages+=("${package[@]}") ;;
         arm64)
@@ -53,7 +53,7 @@ cellora_install() {
     local log=$build/apt.log
     : >"$log"
     chown "$(stat -c %u:%g "$cellora_root")" "$log"
-    echo "Installing ${#missing[@]} Debian packages (${missing[*]}); apt-get's output goes to $log" >&2
+    echo "Installing the missing Debian packages (${missing[*]}); apt-get's output goes to $log" >&2
     if ! { apt-get update &&
            DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
          } >>"$log" 2>&1 </dev/null; then
@@ -98,7 +98,7 @@ cellora_check_build() {
     local foreign
     foreign=$(find "$1" ! -user "$(id -u)" -print -quit 2>/dev/null || true)
     if [ -n "$foreign" ]; then
-        echo "$foreign is not yours (an earlier run as root made it?), so $1 can't be built here." >&2
+        echo "$foreign belongs to $(stat -c %U "$foreign"), not to you (left by a run as root?), so $1 can't be built in." >&2
         echo "Remove it as root, then run this again: sudo rm -rf $(realpath -m "$1")" >&2
         exit 1
     fi

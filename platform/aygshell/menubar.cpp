@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "aygshell/aygshell.h"
+#include "aygshell/softkeys.h"
 #include "commctrl/commctrl.h"
+#include "coredll/display.h"
 #include "coredll/faults.h"
 #include "coredll/host.h"
-#include "coredll/input.h"
 #include "coredll/internal.h"
 #include "coredll/keypad.h"
 
@@ -28,10 +29,11 @@ struct BarState : ControlState {
     int count = 0;
 };
 
+LRESULT CALLBACK BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 BarState *StateOf(HWND hwnd)
 {
-    Window *w = FromHandle(hwnd);
-    return w && ClassIs(w, kBarClass) ? static_cast<BarState *>(w->control.get()) : nullptr;
+    return ControlStateOf<BarState>(hwnd, BarProc);
 }
 
 LRESULT CALLBACK BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -3,6 +3,7 @@
 #define CELLORA_BATTERY_SYSFS_POWER_H
 
 #include <memory>
+#include <string>
 
 #include "coredll/coredll.h"
 
@@ -42,9 +43,16 @@ public:
 
     void Read(SYSTEM_POWER_STATUS_EX &status);
 
+    // After the first Read, if it found no battery: a line saying which
+    // folder it read, that it found none there (with why, when the folder
+    // couldn't be read) and that the level is unknown.  Empty otherwise.
+    const std::string &NoBatteryNote() const { return noBattery_; }
+
 private:
     std::unique_ptr<battery::SupplyFiles> files_;
     std::unique_ptr<battery::LastGood> lastGood_;
+    bool readBefore_ = false;
+    std::string noBattery_;
 };
 
 } // namespace platform

@@ -55,8 +55,13 @@ typedef LONG_PTR LRESULT;
 typedef WORD ATOM;
 typedef DWORD COLORREF;
 
+// GLib, which a window host includes beside this, defines them the same.
+#ifndef TRUE
 #define TRUE 1
+#endif
+#ifndef FALSE
 #define FALSE 0
+#endif
 
 #define DECLARE_CELLORA_HANDLE(name) typedef struct name##__ *name
 DECLARE_CELLORA_HANDLE(HWND);
@@ -163,11 +168,13 @@ typedef struct tagMSG {
 #define WM_GETTEXTLENGTH 0x000E
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
+#define WM_SETFONT 0x0030
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
 #define WM_COMMAND 0x0111
 #define WM_TIMER 0x0113
+#define WM_LBUTTONDOWN 0x0201
 #define WM_USER 0x0400
 
 #define WA_INACTIVE 0
@@ -176,6 +183,7 @@ typedef struct tagMSG {
 /* Edit control messages and notifications. */
 #define EM_GETSEL 0x00B0
 #define EM_SETSEL 0x00B1
+#define EM_LINESCROLL 0x00B6
 #define EM_SCROLLCARET 0x00B7
 #define EM_GETLINECOUNT 0x00BA
 #define EM_REPLACESEL 0x00C2

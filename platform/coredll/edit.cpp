@@ -28,26 +28,46 @@ bool IsLineBreakAt(std::u16string_view text, size_t i)
     return i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n';
 }
 
+// Whether the first n units of text from pos end inside a surrogate pair.
+bool CutsAPair(std::u16string_view text, size_t pos, size_t n)
+{
+    return n > 0 && pos + n < text.size() && IsLowSurrogate(text[pos + n]) && IsHighSurrogate(text[pos + n - 1]);
+}
+
 // The most units of text[pos, end) from pos, a surrogate pair never cut,
-// that are at most `width` wide.  Widths only grow as text is added, so the
-// answer is found by halving.
+// that are at most `width` wide.  Widths only grow as text is added: first
+// 1, 2, 4... units are measured until too wide, then the answer is halved
+// in on, so a long paragraph costs a few measures of its first line rather
+// than of all of it.
 size_t UnitsThatFit(std::u16string_view text, size_t pos, size_t end, int width)
 {
     Host &host = CurrentHost();
-    if (host.TextWidth(text.substr(pos, end - pos)) <= width)
-        return end - pos;
-    size_t fits = 0, tooWide = end - pos;
+    auto fitsIn = [&](size_t n) { return host.TextWidth(text.substr(pos, n)) <= width; };
+    const size_t total = end - pos;
+    size_t fits = 0, tooWide = 0;
+    for (size_t probe = 1;; probe *= 2) {
+        size_t n = std::min(probe, total);
+        if (CutsAPair(text, pos, n))
+            ++n;
+        if (!fitsIn(n)) {
+            tooWide = n;
+            break;
+        }
+        fits = n;
+        if (n == total)
+            return total;
+    }
     while (tooWide - fits > 1) {
         size_t mid = fits + (tooWide - fits) / 2;
-        if (IsLowSurrogate(text[pos + mid]) && IsHighSurrogate(text[pos + mid - 1])) {
-            if (mid - 1 > fits)
-                --mid;
-            else if (mid + 1 < tooWide)
+        if (CutsAPair(text, pos, mid)) {
+            if (mid + 1 < tooWide)
                 ++mid;
+            else if (mid - 1 > fits)
+                --mid;
             else
                 break;
         }
-        if (host.TextWidth(text.substr(pos, mid)) <= width)
+        if (fitsIn(mid))
             fits = mid;
         else
             tooWide = mid;
@@ -130,13 +150,9 @@ struct EditState : ControlState {
 
 LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// The state of an edit control (nullptr for any other window, or before
-// WM_CREATE): the class's procedure is the one that made it.
-EditState *StateOf(Window *w)
+EditState *StateOf(HWND hwnd)
 {
-    if (!w || !w->cls || w->cls->proc != EditWndProc)
-        return nullptr;
-    return static_cast<EditState *>(w->control.get());
+    return ControlStateOf<EditState>(hwnd, EditWndProc);
 }
 
 int TextWidth(const Window *w)
@@ -515,7 +531,7 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     Window *w = FromHandle(hwnd);
     if (msg == WM_CREATE)
         return OnCreate(w, reinterpret_cast<const CREATESTRUCTW *>(lParam));
-    EditState *s = StateOf(w);
+    EditState *s = StateOf(hwnd);
     if (!s)
         return DefWindowProcW(hwnd, msg, wParam, lParam);
 
@@ -544,6 +560,36 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case EM_GETFIRSTVISIBLELINE:
         EnsureLayout(w, s);
         return s->firstVisible;
+    case EM_LINESCROLL:
+        // Lines down (up when negative); there is no horizontal scrolling.
+        EnsureLayout(w, s);
+        s->firstVisible += PositionArg(static_cast<UINT_PTR>(lParam));
+        ClampFirstVisible(w, s);
+        MarkChanged();
+        return TRUE;
+    case WM_SETFONT:
+        // Text measures differently now: laid out again, the caret kept in
+        // sight.
+        s->laidOut = false;
+        s->scrollPending = true;
+        MarkChanged();
+        return 0;
+    case WM_LBUTTONDOWN: {
+        // A click or tap, in the control's own units: the caret goes to the
+        // last place on the line under it that is not past it, as for Up and
+        // Down, and the control takes the focus.
+        EnsureLayout(w, s);
+        int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+        int row = y < 0 ? -1 : y / std::max(CurrentHost().LineHeight(), 1);
+        int line = std::clamp(s->firstVisible + row, 0, static_cast<int>(s->lines.size()) - 1);
+        size_t start = s->lines[line].start;
+        s->selStart = s->selEnd =
+            start + UnitsThatFit(w->text, start, start + LastColumn(w->text, s->lines, line), std::max(x, 0));
+        s->goalX = -1;
+        SetFocus(hwnd);
+        MarkChanged();
+        return 0;
+    }
     case EM_SCROLLCARET:
         if (ScrollToCaret(w, s))
             MarkChanged();
@@ -571,7 +617,7 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 bool GetEditView(HWND hwnd, EditView &view)
 {
     Window *w = FromHandle(hwnd);
-    EditState *s = StateOf(w);
+    EditState *s = StateOf(hwnd);
     if (!s)
         return false;
     EnsureLayout(w, s);

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include "coredll/clock.h"
 #include "power_status.h"
 
 namespace platform {
@@ -13,12 +14,7 @@ namespace {
 // hanging.
 class DefaultHost final : public Host {
 public:
-    uint64_t NowMs() override
-    {
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
-    }
+    uint64_t NowMs() override { return MonotonicMs(); }
 
     void Wait(uint64_t deadlineMs) override
     {

@@ -1,8 +1,8 @@
 // The user's input, delivered as the handset's keypad and shell deliver it.
 #include "coredll/input.h"
 
+#include "coredll/display.h"
 #include "coredll/internal.h"
-#include "coredll/utf.h"
 
 namespace platform {
 
@@ -72,28 +72,6 @@ bool RequestClose()
 {
     Window *top = ForegroundWindow();
     return top && PostMessageW(top->handle, WM_CLOSE, 0, 0);
-}
-
-HWND FindView(HWND topLevel)
-{
-    Window *w = FromHandle(topLevel);
-    if (!w)
-        return nullptr;
-    for (Window *c : w->children) {
-        if (ClassIs(c, u"edit"))
-            return c->handle;
-    }
-    return nullptr;
-}
-
-std::string ViewTextForLog(HWND hwndView)
-{
-    std::string lines;
-    if (Window *view = FromHandle(hwndView))
-        AppendUtf8(lines, view->text, Breaks::CrLfAsLf);
-    if (!lines.empty() && lines.back() != '\n')
-        lines += '\n';
-    return lines + '\n';
 }
 
 } // namespace platform

@@ -1,5 +1,4 @@
-// The user's input as the host delivers it, and what the display reads of
-// the built-in soft-key bar and message box.  Internal to the platform layer.
+// The user's input as the host delivers it.  Internal to the platform layer.
 #ifndef CELLORA_COREDLL_INPUT_H
 #define CELLORA_COREDLL_INPUT_H
 
@@ -22,21 +21,6 @@ void SwitchAwayAndBack();
 // The platform asks the foreground top-level window to close (WM_CLOSE,
 // posted).  False when there is no window to ask.
 bool RequestClose();
-
-// The soft-key bar of a top-level window: its two labels.  False if none.
-bool GetSoftKeyLabels(HWND topLevel, std::u16string &left, std::u16string &right);
-// The modal message box owned by a window (nullptr if none is up), with its
-// caption and text.
-HWND GetMessageBox(HWND owner);
-bool GetMessageBoxText(HWND box, std::u16string &caption, std::u16string &text);
-
-// The first edit control among a window's children: the report view the
-// display shows.  nullptr if none.
-HWND FindView(HWND topLevel);
-
-// A view's text as a log writes it: UTF-8, CR LF as LF, the last line
-// ended, then one empty line.
-std::string ViewTextForLog(HWND view);
 
 } // namespace platform
 

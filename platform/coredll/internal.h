@@ -2,14 +2,14 @@
 #ifndef CELLORA_COREDLL_INTERNAL_H
 #define CELLORA_COREDLL_INTERNAL_H
 
+#include <memory>
 #include <string_view>
 
+#include "coredll/fold.h"
 #include "coredll/window.h"
 
 namespace platform {
 
-// Window names compare without regard to case, as the platform does.
-bool EqualNoCase(std::u16string_view a, std::u16string_view b);
 bool ClassIs(const Window *w, std::u16string_view name);
 
 // The root owner of a top-level window (itself when unowned), or the
@@ -32,21 +32,17 @@ void Deactivate();
 // Timers and queued messages die with their window.
 void ForgetWindowMessages(HWND hwnd);
 
-// Destroyed windows are freed only once no call into them is under way.
-// Inline, as FromHandle is: every message passes through here.
-extern int g_callDepth;
-void FreeDestroyed();
-[[gnu::always_inline]] inline void EnterCall() { ++g_callDepth; }
-[[gnu::always_inline]] inline void LeaveCall()
-{
-    if (--g_callDepth == 0)
-        FreeDestroyed();
-}
+// The window table: a window gets its handle when added (nullptr when the
+// table is full), and once removed its handle names nothing; the window
+// itself is freed only once no call into it is under way.
+HWND AddWindow(std::unique_ptr<Window> window);
+void RemoveWindow(HWND hwnd);
+void EnterCall();
+void LeaveCall();
 
 // Sends to a window already looked up: its class's procedure, called with
 // the destroyed windows kept meanwhile.
-[[gnu::always_inline]] inline LRESULT CallProcedure(const Window *w, HWND hwnd, UINT msg, WPARAM wParam,
-                                                    LPARAM lParam)
+inline LRESULT CallProcedure(const Window *w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     EnterCall();
     LRESULT result = w->cls->proc(hwnd, msg, wParam, lParam);

@@ -16,7 +16,7 @@ const HostKey kHostKeys[] = {
     {"Backspace", "backspace", VK_BACK, "deletes the character before the caret"},
     {"Delete", "delete", VK_DELETE, "deletes the character after the caret"},
     {"Left", nullptr, VK_LEFT, "the caret back a character"},
-    {"Right", nullptr, VK_RIGHT, "the caret on a character"},
+    {"Right", nullptr, VK_RIGHT, "the caret forward a character"},
     {"Home", "home", VK_HOME, "the caret to the start of its line"},
     {"End", "end", VK_END, "the caret to the end of its line"},
     {"PageUp", "pageup", VK_PRIOR, "the view and the caret up a page"},

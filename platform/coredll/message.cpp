@@ -1,4 +1,4 @@
-// The thread's message queue, window timers and activation.
+// The thread's message queue and window timers.
 #include <algorithm>
 #include <deque>
 
@@ -24,7 +24,6 @@ std::vector<Timer> s_timers;
 bool s_quitPending;
 int s_quitCode;
 bool s_handledSinceIdle = true;
-HWND s_active;
 UINT_PTR s_nextThreadTimer = 0x7FFF0000;
 
 MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -74,31 +73,6 @@ uint64_t NextTimerDue()
 }
 
 } // namespace
-
-void Activate(Window *w)
-{
-    HWND old = s_active;
-    HWND now = w ? w->handle : nullptr;
-    if (old == now)
-        return;
-    s_active = now;
-    if (old && IsWindow(old))
-        SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(now));
-    if (now && s_active == now && IsWindow(now))
-        SendMessageW(now, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
-    MarkChanged();
-}
-
-void Deactivate()
-{
-    Activate(nullptr);
-}
-
-Window *ActiveWindow()
-{
-    Window *w = FromHandle(s_active);
-    return w && !w->destroying ? w : nullptr;
-}
 
 void ForgetWindowMessages(HWND hwnd)
 {

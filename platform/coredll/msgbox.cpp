@@ -1,5 +1,5 @@
 // The modal message box: a window of its own over its owner, with one OK.
-#include "coredll/input.h"
+#include "coredll/display.h"
 #include "coredll/internal.h"
 
 namespace platform {
@@ -14,10 +14,11 @@ struct BoxState : ControlState {
     bool done = false;
 };
 
+LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 BoxState *StateOf(HWND hwnd)
 {
-    Window *w = FromHandle(hwnd);
-    return w && ClassIs(w, kBoxClass) ? static_cast<BoxState *>(w->control.get()) : nullptr;
+    return ControlStateOf<BoxState>(hwnd, BoxProc);
 }
 
 LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -46,7 +47,7 @@ HWND GetMessageBox(HWND owner)
 {
     Window *root = RootWindow(FromHandle(owner));
     for (auto it = TopLevelWindows().rbegin(); it != TopLevelWindows().rend(); ++it) {
-        if (ClassIs(*it, kBoxClass) && !(*it)->destroying && (!root || (*it)->owner == root))
+        if (StateOf((*it)->handle) && !(*it)->destroying && (!root || (*it)->owner == root))
             return (*it)->handle;
     }
     return nullptr;

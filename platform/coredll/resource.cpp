@@ -177,12 +177,21 @@ extern "C" DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo)
     return hResInfo ? reinterpret_cast<Resource *>(hResInfo)->size : 0;
 }
 
+// With no buffer, a pointer to the string in place, read-only; it ends in
+// NUL only when stored so, and its length is the word before it.  With a
+// buffer, the string copied, a NUL stored with it counted, cut to the
+// buffer and terminated; the units copied are returned.  A string of no
+// units (an empty slot of a block of sixteen) is found, empty.
 extern "C" INT_PTR LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax)
 {
     // Strings come sixteen to a block, each a length word and its units.
     HRSRC block = FindResourceW(hInstance, MAKEINTRESOURCEW((uID >> 4) + 1), RT_STRING);
     if (!block)
         return 0;
+    if (lpBuffer && cchBufferMax < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
     const unsigned char *p = static_cast<const unsigned char *>(LoadResourceData(hInstance, block));
     const unsigned char *end = p + SizeofResource(hInstance, block);
     for (UINT i = 0; i < (uID & 15); ++i) {
@@ -195,24 +204,18 @@ extern "C" INT_PTR LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, i
     if (end - p < 2)
         return 0;
     WORD length = ReadWord(p);
-    if (!length || size_t(end - p - 2) < 2 * size_t(length)) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    if (size_t(end - p - 2) < 2 * size_t(length))
         return 0;
-    }
     const char16_t *text = reinterpret_cast<const char16_t *>(p + 2);
     if (!lpBuffer || cchBufferMax == 0) {
-        // The string in place, read-only; it ends in NUL only when stored so.
-        return reinterpret_cast<INT_PTR>(text);
-    }
-    if (cchBufferMax < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+        // An empty string, its length word before it like any other's.
+        static const char16_t kEmpty[] = {0, 0};
+        return reinterpret_cast<INT_PTR>(length ? text : kEmpty + 1);
     }
     size_t n = std::min<size_t>(length, size_t(cchBufferMax) - 1);
     std::memcpy(lpBuffer, text, n * 2);
     lpBuffer[n] = 0;
-    // A stored NUL is not part of what the caller counts.
-    while (n > 0 && lpBuffer[n - 1] == 0)
-        --n;
+    if (n == 0)
+        SetLastError(ERROR_SUCCESS);
     return INT_PTR(n);
 }

@@ -1,6 +1,5 @@
 // The windows behind the handles: creation, destruction, the tree, place and size.
 #include <algorithm>
-#include <unordered_map>
 
 #include "coredll/faults.h"
 #include "coredll/host.h"
@@ -8,9 +7,19 @@
 
 namespace platform {
 
-std::span<Window *const> g_windowSlots;
-int g_callDepth;
-unsigned long g_changes;
+namespace {
+unsigned long s_changes;
+} // namespace
+
+void MarkChanged()
+{
+    ++s_changes;
+}
+
+unsigned long ChangeCount()
+{
+    return s_changes;
+}
 
 namespace {
 
@@ -19,16 +28,7 @@ namespace {
 LONG TitleHeight() { return CurrentHost().LineHeight(); }
 LONG BarHeight() { return CurrentHost().LineHeight(); }
 
-std::unordered_map<HWND, std::unique_ptr<Window>> s_windows;
 std::vector<Window *> s_topLevel;
-std::vector<std::unique_ptr<Window>> s_destroyed;
-uintptr_t s_nextHandle = kFirstHandle;
-std::vector<Window *> s_bySerial; // the slots g_windowSlots shows
-
-char16_t Fold(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
-}
 
 void DestroyTree(Window *w)
 {
@@ -59,26 +59,10 @@ void DestroyTree(Window *w)
         s_topLevel.erase(std::remove(s_topLevel.begin(), s_topLevel.end(), w), s_topLevel.end());
         CurrentHost().TopLevelDestroyed(w->handle);
     }
-    s_bySerial[SerialOf(w->handle)] = nullptr;
-    auto it = s_windows.find(w->handle);
-    if (it != s_windows.end()) {
-        s_destroyed.push_back(std::move(it->second));
-        s_windows.erase(it);
-    }
+    RemoveWindow(w->handle);
 }
 
 } // namespace
-
-bool EqualNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Fold(a[i]) != Fold(b[i]))
-            return false;
-    }
-    return true;
-}
 
 bool ClassIs(const Window *w, std::u16string_view name)
 {
@@ -108,17 +92,6 @@ Window *RootWindow(Window *w)
     return w;
 }
 
-Window *ForegroundWindow()
-{
-    if (Window *active = RootWindow(ActiveWindow()))
-        return active;
-    for (auto it = s_topLevel.rbegin(); it != s_topLevel.rend(); ++it) {
-        if (!(*it)->owner && IsVisible(*it))
-            return *it;
-    }
-    return nullptr;
-}
-
 bool IsVisible(const Window *w)
 {
     for (; w; w = w->parent) {
@@ -126,11 +99,6 @@ bool IsVisible(const Window *w)
             return false;
     }
     return true;
-}
-
-void FreeDestroyed()
-{
-    s_destroyed.clear();
 }
 
 } // namespace platform
@@ -158,8 +126,6 @@ extern "C" HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lp
 
     auto owned = std::make_unique<Window>();
     Window *w = owned.get();
-    w->handle = reinterpret_cast<HWND>(s_nextHandle);
-    s_nextHandle += kHandleStep;
     w->cls = cls;
     w->text = lpWindowName ? lpWindowName : u"";
     w->style = dwStyle;
@@ -179,14 +145,11 @@ extern "C" HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lp
         if (x != CW_USEDEFAULT && nWidth != CW_USEDEFAULT)
             w->rect = {x, y, x + nWidth, y + nHeight};
     }
-    HWND hwnd = w->handle;
-    s_windows.emplace(hwnd, std::move(owned));
-    size_t serial = SerialOf(hwnd);
-    if (s_bySerial.size() <= serial) {
-        s_bySerial.resize(serial + 1);
-        g_windowSlots = s_bySerial;
+    HWND hwnd = AddWindow(std::move(owned));
+    if (!hwnd) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
     }
-    s_bySerial[serial] = w;
     if (w->parent)
         w->parent->children.push_back(w);
     else
@@ -315,3 +278,16 @@ extern "C" BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOO
     return TRUE;
 }
 
+extern "C" HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
+{
+    for (Window *w : TopLevelWindows()) {
+        if (w->destroying)
+            continue;
+        if (lpClassName && !EqualNoCase(w->cls->name, lpClassName))
+            continue;
+        if (lpWindowName && !EqualNoCase(w->text, lpWindowName))
+            continue;
+        return w->handle;
+    }
+    return CurrentHost().FindForeignWindow(lpClassName, lpWindowName);
+}

@@ -3,10 +3,8 @@
 #ifndef CELLORA_COREDLL_WINDOW_H
 #define CELLORA_COREDLL_WINDOW_H
 
-#include <bit>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -44,29 +42,16 @@ struct Window {
     std::unique_ptr<ControlState> control;
 };
 
-// Handles are numbered from the first, a step apart; bit 0 stays clear, as
-// callers may set it as a flag.  Every window sits in the slot of its
-// handle's serial number; handles are never reused, so a slot is empty for
-// good once its window goes.
-constexpr uintptr_t kFirstHandle = 0x10000;
-constexpr int kHandleShift = 2;
-constexpr uintptr_t kHandleStep = uintptr_t(1) << kHandleShift;
-extern std::span<Window *const> g_windowSlots;
+// nullptr for a handle that names no live window of this process.
+Window *FromHandle(HWND hwnd);
 
-// A handle's serial number, its slot.  Rotated, the bits of a handle off the
-// step land on top: its serial, as that of one below the first, lies past
-// every slot.
-[[gnu::always_inline]] inline size_t SerialOf(HWND hwnd)
+// The state a built-in control's procedure made for a window of its class
+// (in WM_CREATE): nullptr for a window of any other class, or before then.
+template <typename State>
+State *ControlStateOf(HWND hwnd, WNDPROC proc)
 {
-    return std::rotr(reinterpret_cast<uintptr_t>(hwnd) - kFirstHandle, kHandleShift);
-}
-
-// nullptr for a handle that names no live window of this process.  Every
-// message looks its window up, most more than once, hence inline.
-[[gnu::always_inline]] inline Window *FromHandle(HWND hwnd)
-{
-    size_t serial = SerialOf(hwnd);
-    return serial < g_windowSlots.size() ? g_windowSlots[serial] : nullptr;
+    Window *w = FromHandle(hwnd);
+    return w && w->cls->proc == proc ? static_cast<State *>(w->control.get()) : nullptr;
 }
 
 // Top-level windows, oldest first.
@@ -77,9 +62,8 @@ bool IsVisible(const Window *w);
 
 // Everything the display shows goes through here: a counter that moves on
 // every change that may need a redraw or a new log of the view.
-extern unsigned long g_changes;
-[[gnu::always_inline]] inline void MarkChanged() { ++g_changes; }
-inline unsigned long ChangeCount() { return g_changes; }
+void MarkChanged();
+unsigned long ChangeCount();
 
 // Registers a built-in class of the platform ("edit", the soft-key bar...).
 void RegisterSystemClass(const char16_t *name, WNDPROC proc);

@@ -4,7 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "coredll/display.h"
 #include "coredll/input.h"
+#include "coredll/utf.h"
 #include "coredll/window.h"
 #include "power_status.h"
 
@@ -93,6 +95,15 @@ void HandsetHost::CarryOut(const Event &event)
     case EventKind::Show:
         if (Window *front = ForegroundWindow()) {
             std::string text = ViewTextForLog(FindView(front->handle));
+            // A message box over it is what the user reads first: its
+            // caption, its text and its button, then an empty line.
+            std::u16string caption, message;
+            if (GetMessageBoxText(GetMessageBox(front->handle), caption, message)) {
+                AppendUtf8(text, caption);
+                text += '\n';
+                AppendUtf8(text, message, Breaks::CrLfAsLf);
+                text += "\n[ OK ]\n\n";
+            }
             std::fwrite(text.data(), 1, text.size(), out_);
             std::fflush(out_);
         }

@@ -17,6 +17,7 @@
 
 #include "coredll/faults.h"
 #include "coredll/host.h"
+#include "coredll/printable.h"
 #include "handset/handset_host.h"
 #include "handset/script.h"
 
@@ -89,13 +90,14 @@ int main(int argc, char **argv)
 
     std::string text, why;
     if (!ReadScript(path, text, why)) {
-        std::fprintf(stderr, "cellora-sim: cannot read %s: %s\n", path, why.c_str());
+        std::fprintf(stderr, "cellora-sim: cannot read %s: %s\n", platform::Printable(path).c_str(), why.c_str());
         return 2;
     }
     platform::handset::ParsedScript script = platform::handset::ParseScript(text);
     if (!script.errors.empty()) {
         for (const auto &error : script.errors)
-            std::fprintf(stderr, "%s:%d: %s\n", path, error.line, error.message.c_str());
+            std::fprintf(stderr, "%s:%d: %s\n", platform::Printable(path).c_str(), error.line,
+                         error.message.c_str());
         return 2;
     }
 

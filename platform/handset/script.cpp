@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "coredll/keypad.h"
+#include "coredll/printable.h"
 #include "coredll/utf.h"
 
 namespace platform::handset {
@@ -123,7 +124,7 @@ private:
     void ParseWait()
     {
         uint32_t minutes = 0;
-        if (Arity({"MINUTES"}) && Number(0, "MINUTES", kMaxWaitMinutes, "0 to 2147483647", minutes))
+        if (Arity({"MINUTES"}) && Number(0, "MINUTES", kMaxWaitMinutes, "0 to 52596000 (a century)", minutes))
             Add(EventKind::Wait).minutes = minutes;
     }
 
@@ -163,7 +164,7 @@ private:
         return e;
     }
 
-    void Fail(std::string message) { out_.errors.push_back({line_, std::move(message)}); }
+    void Fail(const std::string &message) { out_.errors.push_back({line_, Printable(message)}); }
 
     int line_;
     std::string_view word_;
@@ -178,6 +179,7 @@ ParsedScript ParseScript(std::string_view text)
 {
     ParsedScript out;
     int line = 0;
+    int closeLine = 0; // the close, once there is one
     while (!text.empty()) {
         ++line;
         size_t eol = text.find('\n');
@@ -190,7 +192,17 @@ ParsedScript ParseScript(std::string_view text)
         if (s.empty() || s.front() == '#')
             continue;
         std::string_view word = TakeWord(s);
+        if (closeLine) {
+            // The program has been asked to close: nothing is left to do.
+            out.errors.push_back({line, Printable("'" + std::string(word) + "' after the close on line " +
+                                                  std::to_string(closeLine) +
+                                                  ": close must be the last event")});
+            continue;
+        }
+        size_t before = out.events.size();
         LineParser(line, word, s, out).Parse();
+        if (out.events.size() > before && out.events.back().kind == EventKind::Close)
+            closeLine = line;
     }
     return out;
 }

@@ -6,7 +6,7 @@
 //                      from this moment on; the opening power lines hold from
 //                      the start, and those right after a wait from the
 //                      moment it ends, the tick due then included
-//   wait MINUTES       the clock runs that many minutes (0..2147483647), the
+//   wait MINUTES       the clock runs that many minutes (0 to a century), the
 //                      program getting each timer tick as it falls due
 //   key KEY            a key press, named as in the keypad's table: left and
 //                      right are the soft keys, back the Back key (Esc on a
@@ -15,8 +15,10 @@
 //   type TEXT          the rest of the line after one space, typed as is
 //                      (UTF-8; a # in it is typed, not a comment)
 //   activate           the user switches to another program and back
-//   close              the platform asks the program to close
-//   show               the report view's text goes to standard output
+//   close              the platform asks the program to close; only blank
+//                      lines and comments may follow
+//   show               the report view's text goes to standard output, and
+//                      a message box that is up over it
 //
 // A # starts a comment; blank lines and surrounding spaces and tabs are
 // allowed; a CR before the line feed is ignored.
@@ -46,11 +48,13 @@ struct Event {
 
 struct ScriptError {
     int line = 0;
-    std::string message;       // without the script name and line
+    std::string message;       // without the script name and line; bytes of
+                               // the script in it are shown escaped
 };
 
-// The largest number of minutes one wait may run.
-constexpr uint32_t kMaxWaitMinutes = 2147483647u;
+// The largest number of minutes one wait may run: a century of 365.25-day
+// years, which takes about half a minute to run (a year under a second).
+constexpr uint32_t kMaxWaitMinutes = 100u * 525960u;
 
 // Every event of the script, in order; every malformed line in errors.  The
 // script may be used only when errors is empty.

@@ -8,7 +8,6 @@
 #include <map>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
@@ -18,7 +17,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "instance/fold.h"
+#include "coredll/clock.h"
+#include "coredll/fold.h"
+#include "instance/class_key.h"
 #include "instance/private_dir.h"
 #include "instance/wire.h"
 
@@ -37,16 +38,9 @@ constexpr int kBacklog = 32;
 constexpr int kTagShift = sizeof(uintptr_t) * CHAR_BIT - 16;
 constexpr uintptr_t kTag = 0xCE11;
 
-uint64_t NowMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
-
 int RemainingMs(uint64_t deadline)
 {
-    uint64_t now = NowMs();
+    uint64_t now = MonotonicMs();
     return now >= deadline ? 0 : static_cast<int>(deadline - now);
 }
 
@@ -400,7 +394,7 @@ HWND InstanceRegistry::Find(LPCWSTR className, LPCWSTR title)
         return nullptr; // another process's windows are found by their class
 
     std::string key = ClassKey(FoldCase(request.className));
-    uint64_t deadline = NowMs() + kPatienceMs;
+    uint64_t deadline = MonotonicMs() + kPatienceMs;
     for (;;) {
         if (s_->owned.count(key))
             return nullptr; // we answer for this class ourselves
@@ -433,7 +427,7 @@ bool InstanceRegistry::Raise(HWND foreign, RaisedCopy *raised)
         request.op = wire::Op::Raise;
         request.handle = remote.handle;
         wire::Reply reply;
-        if (s_->Ask(remote.key, request, NowMs() + kPatienceMs, remote.pid, nullptr, reply) !=
+        if (s_->Ask(remote.key, request, MonotonicMs() + kPatienceMs, remote.pid, nullptr, reply) !=
                 State::Asked::Answered ||
             reply.status != wire::Status::Raised)
             return false;
@@ -491,7 +485,7 @@ int InstanceRegistry::Serve(const RaiseHandler &onRaise)
 {
     if (!s_->opened)
         return 0;
-    uint64_t now = NowMs();
+    uint64_t now = MonotonicMs();
     for (auto c = s_->parked.begin(); c != s_->parked.end();) {
         if (now - c->since > kConnPatienceMs) {
             close(c->fd);

@@ -1,12 +1,69 @@
 // The program's start on a Linux terminal: the host in place, WinMain run
 // with the command line as the handset would pass it, the terminal given back.
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
 #include <string>
 
+#include "coredll/keypad.h"
 #include "coredll/utf.h"
 #include "terminal/terminal_host.h"
 
+namespace {
+
+void PrintUsage()
+{
+    printf("usage: cellora [--help | --version]\n"
+           "\n"
+           "Estimates how long the battery will last: reads the charger and the battery\n"
+           "level at start, each minute and when Refresh is pressed, and shows a report\n"
+           "of the standby and talk time left.\n"
+           "\n"
+           "On a terminal it takes the screen; the soft keys are shown at the bottom, and a\n"
+           "click on one presses it.  Keys:\n");
+    for (size_t i = 0; i < platform::kHostKeyCount; ++i)
+        printf("  %-10s %s\n", platform::kHostKeys[i].name, platform::kHostKeys[i].does);
+    printf("  %-10s %s\n", "Ctrl-C", "closes the program");
+    printf("\n"
+           "When standard output is not a terminal (cellora > battery.log) it writes the\n"
+           "report instead, once a refresh, followed by an empty line, until the reader\n"
+           "goes away or it is stopped.\n"
+           "\n"
+           "One copy runs at a time: a second one brings the first to the front and ends.\n"
+           "\n"
+           "Environment:\n"
+           "  CELLORA_POWER_SUPPLY  the power-supply folder to read (/sys/class/power_supply)\n"
+           "  XDG_RUNTIME_DIR       where the running copy is found (else /tmp/cellora-UID)\n"
+           "  TERM                  the terminal's type\n");
+}
+
+// The status for an answer written to standard output.
+int Written()
+{
+    if (fflush(stdout) == 0 && !ferror(stdout))
+        return 0;
+    perror("cellora: standard output");
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // The host's own options, answered before anything starts; the program
+    // itself takes none.
+    for (int i = 1; i < argc && strcmp(argv[i], "--") != 0; ++i) {
+        if (strcmp(argv[i], "--help") == 0) {
+            PrintUsage();
+            return Written();
+        }
+        if (strcmp(argv[i], "--version") == 0) {
+            printf("cellora %s\n", CELLORA_VERSION);
+            return Written();
+        }
+    }
+
     // The command line without the program's name, as one string.
     std::string line;
     for (int i = 1; i < argc; ++i) {
@@ -22,5 +79,5 @@ int main(int argc, char **argv)
     int result = WinMain(platform::ProgramInstance(), nullptr, cmdline.data(), SW_SHOW);
     host.Stop();
     platform::SetHost(nullptr);
-    return result;
+    return host.ExitStatus(result);
 }

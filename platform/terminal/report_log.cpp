@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "coredll/input.h"
+#include "coredll/display.h"
 #include "coredll/window.h"
 
 namespace platform::terminal {
@@ -20,8 +20,11 @@ bool WriteAll(int fd, const std::string &text)
             done += size_t(n);
         else if (n < 0 && errno == EINTR)
             continue;
-        else
+        else {
+            if (n == 0)
+                errno = EIO; // nothing written, and no reason given
             return false;
+        }
     }
     return true;
 }
@@ -53,6 +56,7 @@ bool ReportLog::Update(HWND top)
         return true;
     if (!WriteAll(fd_, text)) {
         gone_ = true;
+        error_ = errno == EPIPE ? 0 : errno;
         return false;
     }
     written_ = std::move(text);

@@ -25,11 +25,15 @@ public:
     // The reader went away while we waited.
     void ReaderGone() { gone_ = true; }
     bool Gone() const { return gone_; }
+    // The error the output failed with (errno); 0 while it works and when
+    // it went only because the reader closed the pipe.
+    int Error() const { return error_; }
 
 private:
     int fd_;
     int watchFd_ = -1;
     bool gone_ = false;
+    int error_ = 0;
     unsigned long seenChange_ = 0;
     bool seenAny_ = false;
     std::string written_;

@@ -16,8 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "aygshell/softkeys.h"
+#include "coredll/display.h"
 #include "coredll/edit.h"
-#include "coredll/input.h"
 #include "coredll/keypad.h"
 #include "coredll/utf.h"
 #include "coredll/window.h"

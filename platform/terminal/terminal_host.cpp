@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -13,15 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "battery/sysfs_power.h"
+#include "coredll/clock.h"
 #include "coredll/input.h"
-#include "coredll/printable.h"
-#include "coredll/utf.h"
-#include "instance/instance.h"
 #include "coredll/window.h"
 #include "terminal/keys.h"
 
@@ -54,12 +52,6 @@ constexpr int kMinRows = 3;
 constexpr int kMinCols = 2;
 
 } // namespace
-
-// The single-copy registry, kept out of the header.
-struct TerminalHost::Registry {
-    InstanceRegistry registry;
-    std::map<HWND, std::u16string> foundTitles; // of other copies' windows
-};
 
 TerminalHost::TerminalHost() : log_(STDOUT_FILENO) {}
 
@@ -95,19 +87,25 @@ void TerminalHost::Start()
     if (wantScreen_)
         setlocale(LC_ALL, "");
 
-    registry_ = std::make_unique<Registry>();
-    if (!registry_->registry.Open())
-        fprintf(stderr, "cellora: %s; not checking for another copy\n", registry_->registry.Error().c_str());
+    registry_.Open("cellora");
 }
 
 void TerminalHost::Stop()
 {
+    // Said before the screen opened; said again now that it is gone.
+    if (screen_.IsOpen() && !power_.NoBatteryNote().empty())
+        toldLater_.insert(0, "cellora: " + power_.NoBatteryNote() + "\n");
     screen_.Close();
-    registry_.reset();
+    registry_.Close();
     if (!toldLater_.empty()) {
         fputs(toldLater_.c_str(), stderr);
         toldLater_.clear();
     }
+}
+
+int TerminalHost::ExitStatus(int programStatus) const
+{
+    return log_.Error() ? 1 : programStatus;
 }
 
 void TerminalHost::Tell(const std::string &line)
@@ -138,9 +136,7 @@ bool TerminalHost::OpenScreen()
 
 uint64_t TerminalHost::NowMs()
 {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
+    return MonotonicMs();
 }
 
 void TerminalHost::Wait(uint64_t deadlineMs)
@@ -157,7 +153,7 @@ void TerminalHost::Wait(uint64_t deadlineMs)
     int keyIndex = readKeys_ && screen_.IsOpen() ? add(STDIN_FILENO, POLLIN) : -1;
     // Nothing to send: only the error that a closed reader raises.
     int outIndex = screen_.IsOpen() ? -1 : add(log_.WatchFd(), 0);
-    int registryIndex = registry_ ? add(registry_->registry.Fd(), POLLIN) : -1;
+    int registryIndex = add(registry_.Fd(), POLLIN);
 
     timespec timeout{};
     timespec *timeoutp = nullptr;
@@ -188,12 +184,9 @@ void TerminalHost::Wait(uint64_t deadlineMs)
         AskToClose();
     }
     if (registryIndex >= 0 && (fds[registryIndex].revents & POLLIN)) {
-        registry_->registry.Serve([this](HWND local, std::string &where) {
-            if (!FromHandle(local))
-                return false;
+        registry_.Serve([this](HWND local) {
             BringToFront(local);
-            where = DisplayDescription();
-            return true;
+            return DisplayDescription();
         });
     }
     // What changed without a message (a resize, a raise) is shown now: the
@@ -269,7 +262,11 @@ void TerminalHost::BringToFront(HWND hwnd)
 
 void TerminalHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 {
+    bool first = !powerRead_;
+    powerRead_ = true;
     power_.Read(status);
+    if (first && !power_.NoBatteryNote().empty())
+        Tell("cellora: " + power_.NoBatteryNote());
 }
 
 void TerminalHost::Idle()
@@ -297,8 +294,12 @@ void TerminalHost::Present()
     redrawWhole_ = false;
     if (log_.Gone())
         return;
-    if (!log_.Update(FrontWindow()))
-        AskToClose(); // the reader has gone, or the output failed
+    if (!log_.Update(FrontWindow())) {
+        // The reader has gone (quietly), or the output failed.
+        if (int error = log_.Error())
+            fprintf(stderr, "cellora: can't write the report: %s\n", strerror(error));
+        AskToClose();
+    }
 }
 
 void TerminalHost::ScreenSize(int &cols, int &rows)
@@ -318,26 +319,16 @@ int TerminalHost::TextWidth(std::u16string_view run)
 
 HWND TerminalHost::FindForeignWindow(LPCWSTR className, LPCWSTR title)
 {
-    if (!registry_)
-        return nullptr;
-    HWND found = registry_->registry.Find(className, title);
-    if (found && title)
-        registry_->foundTitles[found] = title;
-    return found;
+    return registry_.Find(className, title);
 }
 
 BOOL TerminalHost::RaiseForeignWindow(HWND hwnd)
 {
-    RaisedCopy raised;
-    if (!registry_ || !IsForeignHandle(hwnd) || !registry_->registry.Raise(hwnd, &raised))
+    std::string told;
+    if (!registry_.Raise(hwnd, told))
         return FALSE;
     // The user of this copy would otherwise see it end without a word.
-    auto title = registry_->foundTitles.find(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(hwnd) & ~UINT_PTR(1)));
-    std::string who = title != registry_->foundTitles.end() ? Printable(ToUtf8(title->second)) : "another copy";
-    std::string line = "cellora: " + who + " is already running";
-    if (!raised.where.empty())
-        line += " " + Printable(raised.where);
-    Tell(line + " (process " + std::to_string(raised.pid) + "); brought it to the front");
+    Tell(told);
     return TRUE;
 }
 
@@ -363,17 +354,12 @@ std::string TerminalHost::DisplayDescription()
 
 void TerminalHost::TopLevelCreated(HWND hwnd)
 {
-    Window *w = FromHandle(hwnd);
-    if (!registry_ || !w || !w->cls)
-        return;
-    registry_->registry.Publish(hwnd, w->cls->name.c_str(), w->text.c_str());
+    registry_.Created(hwnd);
 }
 
 void TerminalHost::TopLevelDestroyed(HWND hwnd)
 {
-    if (!registry_)
-        return;
-    registry_->registry.Withdraw(hwnd);
+    registry_.Destroyed(hwnd);
 }
 
 void TerminalHost::Raised(HWND hwnd)

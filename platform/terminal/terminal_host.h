@@ -10,6 +10,7 @@
 
 #include "battery/sysfs_power.h"
 #include "coredll/host.h"
+#include "instance/published.h"
 #include "terminal/report_log.h"
 #include "terminal/screen.h"
 
@@ -28,6 +29,9 @@ public:
     void Start();
     // Gives the terminal back as it was found.
     void Stop();
+    // The process's exit status for the program's: the program's own,
+    // unless the host failed at what it was asked (writing the log).
+    int ExitStatus(int programStatus) const;
 
     uint64_t NowMs() override;
     void Wait(uint64_t deadlineMs) override;
@@ -62,12 +66,12 @@ private:
     Screen screen_;
     ReportLog log_;
     PowerSupplyReader power_{PowerSupplyFolder()};
+    bool powerRead_ = false;
     unsigned long drawnChange_ = 0;
     bool drawn_ = false;
     bool redrawWhole_ = false;
     bool flash_ = false;
-    struct Registry;
-    std::unique_ptr<Registry> registry_;
+    PublishedWindows registry_;
     std::string toldLater_;  // for after the screen
 };
 

@@ -23,10 +23,12 @@ LPCWSTR FindResourceString(HINSTANCE hInstance, UINT uID, WORD *pcch)
             return NULL;
         entry += 1 + *entry;
     }
-    if (entry >= end || *entry == 0 || entry + 1 + *entry > end)
-        return NULL;  // an empty string is no string at all
+    if (entry >= end || entry + 1 + *entry > end)
+        return NULL;
     *pcch = *entry;
-    return entry + 1;
+    // An empty string, its length word before it like any other's.
+    static const WCHAR kEmpty[] = {0, 0};
+    return *entry ? entry + 1 : kEmpty + 1;
 }
 
 extern "C" INT_PTR WINAPI HandsetLoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax)

@@ -5,7 +5,8 @@
 #include "platform.h"
 
 // The string's units inside the resource (as stored, NUL included if it
-// was written with one) and their number; NULL when there is none.
+// was written with one) and their number; an empty string for an id with
+// no string in a block that exists; NULL when there is no such block.
 LPCWSTR FindResourceString(HINSTANCE hInstance, UINT uID, WORD *pcch);
 
 #endif

@@ -259,6 +259,28 @@ TEST_F(EditTest, BreaksOnlyAtCrLfAndWrapsAtTheRightEdge)
     }
 }
 
+TEST(LayOutText, AnyBreakAlsoBreaksAtALoneCrOrLf)
+{
+    // As the message box lays its text out; the edit control breaks only
+    // at CR LF (above).
+    struct Case {
+        std::u16string text;
+        int width;
+        std::vector<std::u16string> lines;
+    };
+    const Case cases[] = {
+        {u"ab\ncd\ref\r\ngh", 10, {u"ab", u"cd", u"ef", u"gh"}},
+        {u"ab\n\ncd", 10, {u"ab", u"", u"cd"}},
+        {u"one two three\nfour", 7, {u"one two", u"three", u"four"}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::u16string> lines;
+        for (const platform::EditLine &l : platform::LayOutText(c.text, c.width, true))
+            lines.push_back(c.text.substr(l.start, l.length));
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 TEST_F(EditTest, KeepsTheCaretInSightAsTextIsAppended)
 {
     HWND h = Create(kReportStyle, 21, 3);
@@ -723,6 +745,64 @@ TEST_F(EditMeasureTest, CaretGoesByWhatTheHostMeasures)
     SendMessageW(h, EM_SETSEL, 3, 3);
     Type(h, u"\b");
     EXPECT_EQ(Text(h), u"a") << "backspace takes the pair whole";
+}
+
+TEST_F(EditMeasureTest, AClickPlacesTheCaretAndTakesTheFocus)
+{
+    struct Case {
+        const char *name;
+        int x, y; // in the control, lines two units tall
+        DWORD expectCaret;
+    };
+    // Width 6: "ab中文" on the first line, "字cd" on the second, "ef" below.
+    const std::u16string text = u"ab\u4E2D\u6587\u5B57cd\r\nef";
+    const Case cases[] = {
+        {"start of the text", 0, 0, 0},
+        {"inside a wide character: before it", 3, 1, 2},
+        {"after a wide character", 4, 0, 3},
+        {"second line", 3, 2, 6},
+        {"past the end of a cut line: where it ends", 9, 0, 3},
+        {"past the end of the last line", 9, 4, 11},
+        {"below the last line: on it", 1, 20, 10},
+        {"above the first line: on it", 1, -3, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Create(ES_MULTILINE | ES_AUTOVSCROLL, 6, 6, text.c_str());
+        SetFocus(parent_);
+        SendMessageW(h, WM_LBUTTONDOWN, 1, MAKELPARAM(c.x, c.y));
+        EXPECT_EQ(Selection(h), std::make_pair(c.expectCaret, c.expectCaret));
+        EXPECT_EQ(GetFocus(), h);
+        DestroyWindow(h);
+    }
+}
+
+TEST_F(EditTest, LineScrollMovesTheViewWithinTheText)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> scrolls;
+        int expectFirst;
+    };
+    const Case cases[] = {
+        {"down", {2}, 2},
+        {"down and back up", {3, -1}, 2},
+        {"no further than the last page", {50}, 7},
+        {"no higher than the top", {2, -9}, 0},
+    };
+    std::u16string text;
+    for (int i = 0; i < 10; ++i)
+        text += u"line\r\n";
+    text += u"end";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Create(kReportStyle, 20, 4, text.c_str());
+        for (int lines : c.scrolls)
+            EXPECT_TRUE(SendMessageW(h, EM_LINESCROLL, 0, lines));
+        EXPECT_EQ(SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0), c.expectFirst);
+        EXPECT_EQ(Selection(h), std::make_pair(DWORD(0), DWORD(0))) << "the caret stays";
+        DestroyWindow(h);
+    }
 }
 
 TEST_F(EditTest, OnlyTheMultiLineControlIsMade)

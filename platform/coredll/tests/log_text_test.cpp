@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "coredll/input.h"
+#include "coredll/display.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "coredll/coredll.h"
+#include "coredll/display.h"
 #include "coredll/input.h"
 #include "test_host.h"
 

@@ -33,29 +33,41 @@ TEST(LoadString, WithoutBufferPointsIntoTheResource)
     ASSERT_NE(two, nullptr);
     std::memcpy(&length, two - 1, sizeof length);
     EXPECT_EQ(length, 3) << "stored without a NUL, so not NUL-terminated in place";
+
+    auto empty = reinterpret_cast<const char16_t *>(LoadStringW(Module(), 18, nullptr, 0));
+    ASSERT_NE(empty, nullptr) << "an empty string is found";
+    std::memcpy(&length, empty - 1, sizeof length);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(empty[0], u'\0');
 }
 
 TEST(LoadString, IntoABufferCopiesAndTerminates)
 {
+    constexpr DWORD kUntouched = 0xDEAD;
     struct {
         UINT id;
         int size;
         INT_PTR result;
-        const char16_t *text;
+        const char16_t *text; // the buffer, up to its first NUL
+        DWORD error;
     } cases[] = {
-        {1, 16, 3, u"One"},
-        {2, 16, 3, u"Two"},
-        {17, 16, 9, u"Seventeen"}, // second block of sixteen
-        {17, 5, 4, u"Seve"},       // cut to the buffer
-        {18, 16, 0, u""},          // empty: the same as missing
-        {3, 16, 0, u""},           // missing within a block
-        {4000, 16, 0, u""},        // no such block
+        {1, 16, 4, u"One", kUntouched},        // "One\0": the stored NUL is copied and counted
+        {2, 16, 3, u"Two", kUntouched},
+        {17, 16, 10, u"Seventeen", kUntouched}, // second block of sixteen
+        {17, 5, 4, u"Seve", kUntouched},        // cut to the buffer
+        {1, 4, 3, u"One", kUntouched},          // the stored NUL cut off
+        {18, 16, 0, u"", ERROR_SUCCESS},        // empty: found, with nothing in it
+        {3, 16, 0, u"", ERROR_SUCCESS},         // no string within a block: the same
+        {4000, 16, 0, u"#", ERROR_RESOURCE_NAME_NOT_FOUND}, // no such block: the buffer left alone
     };
     for (const auto &c : cases) {
         WCHAR buffer[16];
-        buffer[0] = 0;
+        buffer[0] = u'#';
+        buffer[1] = 0;
+        SetLastError(kUntouched);
         EXPECT_EQ(LoadStringW(Module(), c.id, buffer, c.size), c.result) << c.id;
         EXPECT_EQ(std::u16string(buffer), c.text) << c.id;
+        EXPECT_EQ(GetLastError(), c.error) << c.id;
     }
 }
 

@@ -136,6 +136,21 @@ TEST_F(WindowTest, FindWindowNeedsClassAndTitle)
     EXPECT_NE(child, nullptr);
 }
 
+TEST_F(WindowTest, FindWindowFoldsCaseBeyondAscii)
+{
+    // As another process's copy is found: the same rule on both sides.
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"\u00e9t\u00e9";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND hwnd = CreateWindowExW(0, u"\u00c9T\u00c9", u"\u00fcn\u00efcode \U00010428", WS_VISIBLE, 0, 0, 10, 10,
+                                nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr) << "the class is found by its name in another case";
+    EXPECT_EQ(FindWindowW(u"\u00c9t\u00c9", u"\u00dcN\u00cfCODE \U00010400"), hwnd);
+    EXPECT_EQ(FindWindowW(u"\u00e9t\u00e9", u"\u00fcn\u00efcode"), nullptr);
+    DestroyWindow(hwnd);
+}
+
 TEST_F(WindowTest, TopLevelFillsTheScreenLessTitleAndSoftKeys)
 {
     HWND top = CreateWindowExW(0, u"logging", u"top", 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -194,6 +209,26 @@ TEST_F(WindowTest, HandlesNamingNoWindowAreRefused)
         SetLastError(0);
         EXPECT_EQ(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0), 0);
         EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    }
+}
+
+TEST_F(WindowTest, AHandleOfADestroyedWindowNamesNoLaterOne)
+{
+    // Each new window may take the place the last one left: its handle
+    // still differs, and the old one names nothing.
+    std::vector<HWND> gone;
+    for (int i = 0; i < 5; ++i) {
+        HWND hwnd = Make(u"short-lived");
+        ASSERT_NE(hwnd, nullptr);
+        for (HWND old : gone) {
+            EXPECT_NE(hwnd, old);
+            EXPECT_FALSE(IsWindow(old));
+            EXPECT_EQ(GetParent(old), nullptr);
+        }
+        EXPECT_TRUE(IsWindow(hwnd));
+        EXPECT_EQ(reinterpret_cast<UINT_PTR>(hwnd) & 1, 0u);
+        DestroyWindow(hwnd);
+        gone.push_back(hwnd);
     }
 }
 

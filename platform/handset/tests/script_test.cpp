@@ -29,7 +29,7 @@ const GoodLine kGoodLines[] = {
     {"power 0 90\r", EventKind::Power, 0, 90, u""},
     {"wait 0", EventKind::Wait, 0, 0, u""},
     {"wait 525600", EventKind::Wait, 525600, 0, u""},
-    {"wait 2147483647", EventKind::Wait, 2147483647u, 0, u""},
+    {"wait 52596000", EventKind::Wait, 52596000u, 0, u""},
     {"key left", EventKind::Key, VK_F1, 0, u""},
     {"key right", EventKind::Key, VK_F2, 0, u""},
     {"key up", EventKind::Key, VK_UP, 0, u""},
@@ -106,9 +106,14 @@ const BadLine kBadLines[] = {
     {"power 0 99999999999999999999", "power: PERCENT must be a whole number from 0 to 255, not '99999999999999999999'"},
     {"wait", "wait: missing MINUTES"},
     {"wait 5 5", "wait: unexpected '5'"},
-    {"wait -1", "wait: MINUTES must be a whole number from 0 to 2147483647, not '-1'"},
-    {"wait 1.5", "wait: MINUTES must be a whole number from 0 to 2147483647, not '1.5'"},
-    {"wait 2147483648", "wait: MINUTES must be a whole number from 0 to 2147483647, not '2147483648'"},
+    {"wait -1", "wait: MINUTES must be a whole number from 0 to 52596000 (a century), not '-1'"},
+    {"wait 1.5", "wait: MINUTES must be a whole number from 0 to 52596000 (a century), not '1.5'"},
+    {"wait 52596001", "wait: MINUTES must be a whole number from 0 to 52596000 (a century), not '52596001'"},
+    {"wait 2147483647", "wait: MINUTES must be a whole number from 0 to 52596000 (a century), not '2147483647'"},
+    // Bytes of a binary file come back escaped.
+    {"\x7F" "ELF\x02\x01", "unknown event '\\x7fELF\\x02\\x01' (power, wait, key, type, activate, close or show)"},
+    {"key \xFF\xFE\x1B[2J", "key: unknown key '\\xff\\xfe\\x1b[2J' (left, right, up, down, enter, back, backspace, "
+                             "delete, home, end, pageup or pagedown)"},
     {"key", "key: missing KEY"},
     {"key left right", "key: unexpected 'right'"},
     {"key F1", "key: unknown key 'F1' (left, right, up, down, enter, back, backspace, delete, home, end, pageup or pagedown)"},
@@ -163,6 +168,21 @@ TEST(Script, ReportsEveryMalformedLineWithItsNumber)
     ASSERT_EQ(s.errors.size(), 2u);
     EXPECT_EQ(s.errors[0].line, 2);
     EXPECT_EQ(s.errors[1].line, 5);
+}
+
+TEST(Script, NothingButCommentsMayFollowTheClose)
+{
+    ParsedScript s = ParseScript("power 0 90\n"
+                                 "close\n"
+                                 "# the end\n"
+                                 "\n"
+                                 "show\n"
+                                 "close\n");
+    ASSERT_EQ(s.errors.size(), 2u);
+    EXPECT_EQ(s.errors[0].line, 5);
+    EXPECT_EQ(s.errors[0].message, "'show' after the close on line 2: close must be the last event");
+    EXPECT_EQ(s.errors[1].line, 6);
+    EXPECT_TRUE(ParseScript("close\n# bye\n  \n").errors.empty());
 }
 
 TEST(Script, EmptyScriptHasNoEvents)

@@ -14,7 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "instance/fold.h"
+#include "coredll/fold.h"
+#include "instance/class_key.h"
 
 namespace instance_test {
 

@@ -60,6 +60,12 @@ def make_env(supplies, runtime):
     return env
 
 
+def no_battery_note(folder, reason=None):
+    """What the program says when it finds no battery in folder."""
+    return "found no battery in %s%s; the battery level is unknown (255)" % (
+        folder, " (%s)" % reason if reason else "")
+
+
 def read_until(stream, marker, timeout=WAIT_S):
     data = b""
     deadline = time.monotonic() + timeout
@@ -116,7 +122,11 @@ class ScreenTest(unittest.TestCase):
     def start(self, command):
         self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "t",
                   "-x", str(self.COLS), "-y", str(self.ROWS), command)
-        self.addCleanup(self.tmux, "kill-server", check=False)
+        # This socket's server, even if the test goes on to another socket.
+        self.addCleanup(self.kill_server, self.socket)
+
+    def kill_server(self, socket):
+        subprocess.run(["tmux", "-S", socket, "kill-server"], env=self.env, capture_output=True)
 
     def start_from_shell(self, term=None):
         root = self.dir.name
@@ -306,6 +316,20 @@ class ScreenTest(unittest.TestCase):
         self.tmux("send-keys", "-t", "t", "C-c")
         self.assertEqual(self.exit_code(), "EXIT=0")
 
+    def test_no_battery_said_before_and_after_the_screen(self):
+        none = os.path.join(self.dir.name, "none")
+        self.env["CELLORA_POWER_SUPPLY"] = none
+        self.start_from_shell()
+        self.wait_screen(lambda s: " level : 255%" in self.view_text(s), "no first report")
+        self.tmux("send-keys", "-t", "t", "C-c")
+        self.assertEqual(self.exit_code(), "EXIT=0")
+        self.wait_screen(lambda s: "after-cellora" in s, "the shell did not go on")
+        # The line said before the screen took the terminal shows again once
+        # it is given back, and then the line said after.
+        rows = [r for r in self.tmux("capture-pane", "-p", "-J", "-t", "t").split("\n") if r]
+        said = "cellora: " + no_battery_note(none, "No such file or directory")
+        self.assertEqual(rows[rows.index("before-cellora"):], ["before-cellora", said, said, "after-cellora"])
+
     def test_terminal_hang_up_ends_with_zero(self):
         # The pane's terminal goes away under the program: it learns of it by
         # SIGHUP, or, with SIGHUP ignored, by the hang-up on its input.  The
@@ -333,10 +357,41 @@ class LogTest(unittest.TestCase):
         self.dir = tempfile.TemporaryDirectory(prefix="cellora-log-")
         self.addCleanup(self.dir.cleanup)
 
-    def start(self, name, **kwargs):
+    def start(self, name, args=(), **kwargs):
         root = os.path.join(self.dir.name, name)
         os.mkdir(root)
-        return subprocess.Popen([CELLORA], env=make_world(root), stdin=subprocess.DEVNULL, **kwargs)
+        return subprocess.Popen([CELLORA] + list(args), env=make_world(root), stdin=subprocess.DEVNULL,
+                                **kwargs)
+
+    def test_help_and_version_answer_before_anything_starts(self):
+        root = os.path.join(self.dir.name, "options")
+        os.mkdir(root)
+        env = make_world(root)
+        for args, first in ((["--help"], "usage: cellora [--help | --version]\n"),
+                            (["--version"], "cellora 0.8\n"), (["extra", "--version"], "cellora 0.8\n")):
+            with self.subTest(args=args):
+                run = subprocess.run([CELLORA] + args, env=env, stdin=subprocess.DEVNULL,
+                                     capture_output=True, timeout=WAIT_S)
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(run.stderr, b"")
+                self.assertEqual(run.stdout.decode()[:len(first)], first)
+                if args[-1] == "--version":
+                    self.assertEqual(run.stdout.decode(), first)
+                # No registry: the runtime folder is as it was made.
+                self.assertEqual(os.listdir(os.path.join(root, "run")), [])
+        self.assertIn("Esc", subprocess.run([CELLORA, "--help"], env=env, capture_output=True).stdout.decode())
+
+    def test_other_arguments_go_to_the_program(self):
+        proc = self.start("args", ["--frobnicate", "x"], stdout=subprocess.PIPE)
+        try:
+            out = read_until(proc.stdout, b"\n\n").decode()
+            self.assertEqual(out.split("\n")[0], FIRST_LINE)
+            proc.terminate()
+            self.assertEqual(proc.wait(timeout=WAIT_S), 0)
+        finally:
+            proc.kill()
+            proc.wait()
+            proc.stdout.close()
 
     def test_one_report_then_closes_on_signal(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -375,10 +430,40 @@ class LogTest(unittest.TestCase):
             first.terminate()
             first.wait(timeout=WAIT_S)
 
+    def test_no_battery_said_once_on_standard_error(self):
+        # The log on standard output stays the reports alone.
+        cases = {"folder missing": ("none", "No such file or directory"),
+                 "folder empty": ("empty", None),
+                 "a battery": ("power_supply", None)}
+        for name, (folder, reason) in cases.items():
+            with self.subTest(name):
+                root = os.path.join(self.dir.name, name)
+                env = make_world(root)
+                os.mkdir(os.path.join(root, "empty"))
+                env["CELLORA_POWER_SUPPLY"] = os.path.join(root, folder)
+                proc = subprocess.Popen([CELLORA], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    out = read_until(proc.stdout, b"\n\n").decode()
+                    proc.terminate()
+                    self.assertEqual(proc.wait(timeout=WAIT_S), 0)
+                    err = proc.stderr.read().decode()
+                finally:
+                    proc.kill()
+                    proc.wait()
+                    proc.stdout.close()
+                    proc.stderr.close()
+                if folder == "power_supply":
+                    self.assertEqual(out.split("\n")[0], FIRST_LINE)
+                    self.assertEqual(err, "")
+                else:
+                    self.assertEqual(out.split("\n")[0], " level : 255%")
+                    self.assertEqual(err, "cellora: %s\n" % no_battery_note(env["CELLORA_POWER_SUPPLY"], reason))
+
     def test_reader_that_leaves_ends_the_program(self):
         # cellora | head -n 3: the program notices that head has gone and
         # closes, rather than dying of SIGPIPE at its next report.
-        proc = self.start("head", stdout=subprocess.PIPE)
+        proc = self.start("head", stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             head = subprocess.run(["head", "-n", "3"], stdin=proc.stdout, capture_output=True,
                                   timeout=WAIT_S)
@@ -386,9 +471,25 @@ class LogTest(unittest.TestCase):
             self.assertEqual(head.stdout.decode().split("\n")[0], FIRST_LINE)
             self.assertEqual(len(head.stdout.decode().split("\n")), 4)
             self.assertEqual(proc.wait(timeout=WAIT_S), 0)
+            self.assertEqual(proc.stderr.read(), b"", "a closed pipe is no error")
         finally:
             proc.kill()
             proc.wait()
+            proc.stderr.close()
+
+    def test_failed_write_is_reported_and_ends_with_an_error(self):
+        # A full disk: the program ends as for a closed pipe, but the host
+        # failed at its job, and says so.
+        with open("/dev/full", "wb") as full:
+            proc = self.start("full", stdout=full, stderr=subprocess.PIPE)
+        try:
+            self.assertEqual(proc.wait(timeout=WAIT_S), 1)
+            self.assertEqual(proc.stderr.read().decode(),
+                             "cellora: can't write the report: No space left on device\n")
+        finally:
+            proc.kill()
+            proc.wait()
+            proc.stderr.close()
 
 
 if __name__ == "__main__":

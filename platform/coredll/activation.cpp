@@ -1,4 +1,5 @@
-// Keyboard focus, activation, the foreground window and finding a window.
+// Activation and the keyboard focus: which top-level window is active, the
+// foreground window the user sees, and which window gets the keys.
 #include "coredll/host.h"
 #include "coredll/internal.h"
 
@@ -6,9 +7,47 @@ namespace platform {
 
 namespace {
 
+HWND s_active;
 HWND s_focus;
 
 } // namespace
+
+void Activate(Window *w)
+{
+    HWND old = s_active;
+    HWND now = w ? w->handle : nullptr;
+    if (old == now)
+        return;
+    s_active = now;
+    if (old && IsWindow(old))
+        SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(now));
+    if (now && s_active == now && IsWindow(now))
+        SendMessageW(now, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+    MarkChanged();
+}
+
+void Deactivate()
+{
+    Activate(nullptr);
+}
+
+Window *ActiveWindow()
+{
+    Window *w = FromHandle(s_active);
+    return w && !w->destroying ? w : nullptr;
+}
+
+Window *ForegroundWindow()
+{
+    if (Window *active = RootWindow(ActiveWindow()))
+        return active;
+    const std::vector<Window *> &tops = TopLevelWindows();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        if (!(*it)->owner && IsVisible(*it))
+            return *it;
+    }
+    return nullptr;
+}
 
 void ForgetFocusWithin(Window *w)
 {
@@ -71,18 +110,4 @@ extern "C" BOOL SetForegroundWindow(HWND hWnd)
     CurrentHost().Raised(root->handle);
     MarkChanged();
     return TRUE;
-}
-
-extern "C" HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
-{
-    for (Window *w : TopLevelWindows()) {
-        if (w->destroying)
-            continue;
-        if (lpClassName && !EqualNoCase(w->cls->name, lpClassName))
-            continue;
-        if (lpWindowName && !EqualNoCase(w->text, lpWindowName))
-            continue;
-        return w->handle;
-    }
-    return CurrentHost().FindForeignWindow(lpClassName, lpWindowName);
 }

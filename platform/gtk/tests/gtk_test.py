@@ -1,0 +1,432 @@
+#!/usr/bin/env python3
+"""The window program on an X server (Xvfb) and on a Wayland compositor
+(headless weston).
+
+Usage: gtk_test.py CELLORA_GTK CELLORA_SIM [unittest arguments, e.g. X11Test]
+       gtk_test.py CELLORA_GTK CELLORA_SIM --screenshots DOCS
+The second form takes the pictures of the window for the documentation:
+DOCS/gtk-phone.png (a phone's 360 x 720 at twice the pixels, on X) and
+DOCS/gtk-desktop.png (the window as it opens on a desktop, on Wayland).
+
+What the window shows is read from the text the program writes after each
+frame it draws when CELLORA_DRAWN_TEXT names a file; xdotool clicks, types
+and finds windows on X.  Each test gets its own battery folder, runtime
+folder (so no other copy is ever found) and display server, which it ends;
+the folders are made in $TMPDIR, which the build points into the build tree.
+No session bus is reached (its address is set to a socket that does not
+exist, so GLib starts none) and accessibility is off (GTK_A11Y=none).
+"""
+
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+CELLORA_GTK = None
+CELLORA_SIM = None
+WAIT_S = 20  # generous: the machine may be busy, and nothing here is timed
+TITLE = "Cellora 0.8"
+
+
+def wait_for(condition, timeout=WAIT_S):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(0.05)
+
+
+def write_battery(supplies, level, charging=False):
+    files = {
+        "BAT0/type": "Battery\n",
+        "BAT0/capacity": "%d\n" % level,
+        "BAT0/status": "Charging\n" if charging else "Discharging\n",
+        "AC/type": "Mains\n",
+        "AC/online": "1\n" if charging else "0\n",
+    }
+    for name, text in files.items():
+        path = os.path.join(supplies, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path + ".new", "w") as f:
+            f.write(text)
+        os.rename(path + ".new", path)
+
+
+def handset_report(script):
+    """The words of the last report the scripted handset shows."""
+    out = subprocess.run([CELLORA_SIM, "-"], input=script, capture_output=True,
+                         text=True, check=True).stdout
+    reports = [r for r in out.split("\n\n") if r.strip()]
+    return reports[-1].split()
+
+
+class Drawn:
+    """What the window last drew, parsed."""
+
+    def __init__(self, text):
+        self.view, self.keys, self.box = [], {}, {}
+        self.title, self.caret, self.frame = None, None, 0
+        for line in text.split("\n"):
+            kind, _, rest = line.partition(" ")
+            if kind == "frame":
+                self.frame = int(rest)
+            elif kind == "title":
+                self.title = rest
+            elif kind == "view":
+                self.view.append(rest)
+            elif kind == "caret":
+                self.caret = tuple(int(v) for v in rest.split())
+            elif kind == "key":
+                side, x, y, w, h, label = (rest.split(" ", 5) + [""])[:6]
+                self.keys[side] = (int(x) + int(w) // 2, int(y) + int(h) // 2, label)
+            elif kind == "box":
+                self.box["caption"] = rest
+            elif kind == "box-text":
+                self.box["text"] = rest
+            elif kind == "box-button":
+                x, y, w, h, _ = rest.split(" ", 4)
+                self.box["ok"] = (int(x) + int(w) // 2, int(y) + int(h) // 2)
+
+    def words(self):
+        return " ".join(self.view).split()
+
+
+class Display:
+    """A display server of its own for one test."""
+
+    def __init__(self, root, kind, screen="640x480x24"):
+        self.kind = kind
+        self.env = {}
+        if kind == "x11":
+            read, write = os.pipe()
+            self.server = subprocess.Popen(
+                # Reached by its abstract socket only: no /tmp/.X11-unix.
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", screen,
+                 "-nolisten", "tcp", "-nolisten", "unix", "-noreset"],
+                pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read) as f:
+                number = f.readline().strip()
+            if not number:
+                raise RuntimeError("Xvfb did not start")
+            self.env = {"DISPLAY": ":" + number, "GDK_BACKEND": "x11"}
+        else:
+            runtime = os.path.join(root, "run")
+            env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+            self.log = open(os.path.join(root, "weston.log"), "w")
+            self.server = subprocess.Popen(
+                ["weston", "--backend=headless-backend.so", "--use-pixman", "--debug",
+                 "--socket=wl-test", "--width=640", "--height=480", "--idle-time=0"],
+                env=env, stdout=self.log, stderr=subprocess.STDOUT)
+            if not wait_for(lambda: os.path.exists(os.path.join(runtime, "wl-test"))):
+                raise RuntimeError("weston did not start")
+            self.env = {"WAYLAND_DISPLAY": "wl-test", "GDK_BACKEND": "wayland"}
+
+    def stop(self):
+        if self.server.poll() is None:
+            self.server.terminate()
+            try:
+                self.server.wait(10)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait()
+        if self.kind == "wayland":
+            self.log.close()
+
+
+class WindowTest:
+    """The checks both kinds of display share; DISPLAY_KIND says which."""
+
+    DISPLAY_KIND = None
+    SCREEN = "640x480x24"
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="cellora-gtk-test-")
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        self.supplies = os.path.join(self.root, "power_supply")
+        write_battery(self.supplies, 88)
+        runtime = os.path.join(self.root, "run")
+        os.mkdir(runtime, 0o700)
+        self.drawn_path = os.path.join(self.root, "drawn")
+        self.display = Display(self.root, self.DISPLAY_KIND, self.SCREEN)
+        self.addCleanup(self.display.stop)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "GDK_BACKEND", "GSK_RENDERER")}
+        env.update(CELLORA_POWER_SUPPLY=self.supplies, XDG_RUNTIME_DIR=runtime,
+                   CELLORA_DRAWN_TEXT=self.drawn_path, GTK_A11Y="none",
+                   DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(runtime, "no-bus"),
+                   GSETTINGS_BACKEND="memory", LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                   # Whatever the toolkit caches or keeps stays in the test's folder.
+                   HOME=self.root, XDG_CACHE_HOME=os.path.join(self.root, "cache"),
+                   XDG_CONFIG_HOME=os.path.join(self.root, "config"),
+                   XDG_DATA_HOME=os.path.join(self.root, "data"))
+        env.update(self.display.env)
+        self.env = env
+        self.procs = []
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+
+    def start(self, *args):
+        p = subprocess.Popen([CELLORA_GTK, *args], env=self.env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.procs.append(p)
+        return p
+
+    def drawn(self):
+        try:
+            with open(self.drawn_path) as f:
+                return Drawn(f.read())
+        except FileNotFoundError:
+            return None
+
+    def wait_drawn(self, check, what):
+        last = [None]
+
+        def ok():
+            last[0] = self.drawn()
+            return last[0] is not None and check(last[0])
+        if not wait_for(ok):
+            self.fail("window never showed %s; last drawn:\n%s" % (
+                what, "\n".join(last[0].view) if last[0] else "(nothing)"))
+        return last[0]
+
+    def wait_report(self, level):
+        return self.wait_drawn(lambda d: ("%d%%" % level) in d.words()[:4], "a report at %d%%" % level)
+
+    def ends_with(self, p, status=0):
+        try:
+            out, err = p.communicate(timeout=WAIT_S)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            out, err = p.communicate()
+            self.fail("still running; stderr:\n" + err)
+        self.assertEqual(p.returncode, status, "stderr:\n" + err)
+        return err
+
+    def test_report_as_the_handset_shows_it(self):
+        p = self.start()
+        drawn = self.wait_report(88)
+        self.assertEqual(drawn.title, TITLE)
+        self.assertEqual(drawn.words(), handset_report("power 0 88\nshow\n"))
+        self.assertEqual(drawn.keys["left"][2], "Refresh")
+        p.terminate()
+        self.ends_with(p)
+
+    def test_signals_close_it(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                if os.path.exists(self.drawn_path):
+                    os.remove(self.drawn_path)
+                p = self.start()
+                self.wait_report(88)
+                p.send_signal(sig)
+                self.ends_with(p)
+
+    def test_display_going_away_ends_it_cleanly(self):
+        p = self.start()
+        self.wait_report(88)
+        self.display.stop()
+        err = self.ends_with(p)
+        self.assertIn("lost the display", err)
+
+
+class X11Test(WindowTest, unittest.TestCase):
+    DISPLAY_KIND = "x11"
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                              timeout=WAIT_S).stdout.split()
+
+    def windows(self, name):
+        return self.xdotool("search", "--onlyvisible", "--name", "^%s$" % re.escape(name))
+
+    def window(self, name):
+        found = wait_for(lambda: self.windows(name))
+        self.assertTrue(found, "no window named %r" % name)
+        return found[0]
+
+    def click(self, window, x, y):
+        self.xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
+
+    def close_window(self, window):
+        """What a window manager does for the close button: WM_DELETE_WINDOW."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.c_void_p]
+        x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                        ("pad", ctypes.c_long * 12)]
+
+        dpy = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        self.assertTrue(dpy)
+        event = ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = int(window)
+        event.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.format = 32
+        event.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        x11.XSendEvent(dpy, int(window), 0, 0, ctypes.byref(event))
+        x11.XFlush(dpy)
+        x11.XCloseDisplay(dpy)
+
+    def test_title(self):
+        p = self.start()
+        window = self.window(TITLE)
+        self.assertEqual(self.xdotool("getwindowname", window), TITLE.split())
+        p.terminate()
+        self.ends_with(p)
+
+    def test_refresh_key_and_f1_each_refresh(self):
+        p = self.start()
+        drawn = self.wait_report(88)
+        window = self.window(TITLE)
+        write_battery(self.supplies, 80)
+        x, y, _ = drawn.keys["left"]
+        self.click(window, x, y)
+        drawn = self.wait_report(80)
+        self.assertEqual(drawn.words(), handset_report("power 0 88\nshow\npower 0 80\nkey left\nshow\n"))
+        write_battery(self.supplies, 70)
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", "F1")
+        self.wait_report(70)
+        p.terminate()
+        self.ends_with(p)
+
+    def test_typed_text_shows_until_the_next_refresh(self):
+        p = self.start()
+        self.wait_report(88)
+        window = self.window(TITLE)
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("type", "--delay", "20", "Zebra")
+        self.wait_drawn(lambda d: "Zebra" in " ".join(d.view), "the typed text")
+        self.xdotool("key", "F1")
+        drawn = self.wait_drawn(lambda d: "Zebra" not in " ".join(d.view) and d.view, "the text wiped")
+        self.assertEqual(drawn.words(), handset_report("power 0 88\nshow\n"))
+        p.terminate()
+        self.ends_with(p)
+
+    def test_close_button_ends_it_with_0(self):
+        p = self.start()
+        self.wait_report(88)
+        self.close_window(self.window(TITLE))
+        self.ends_with(p)
+
+    def test_second_launch_raises_the_first(self):
+        first = self.start()
+        self.wait_report(88)
+        second = self.start()
+        err = self.ends_with(second)
+        self.assertRegex(err, r"Cellora 0\.8 is already running in a window \(process %d\)" % first.pid)
+        self.assertEqual(len(self.windows(TITLE)), 1)
+        self.assertIsNone(first.poll())
+        first.terminate()
+        self.ends_with(first)
+
+    def test_failure_box_ok_closes_the_program(self):
+        for fault in ("--fail=menubar", "--fail=view"):
+            with self.subTest(fault=fault):
+                if os.path.exists(self.drawn_path):
+                    os.remove(self.drawn_path)
+                p = self.start(fault)
+                drawn = self.wait_drawn(lambda d: d.box.get("ok", (0, 0)) != (0, 0), "the failure box")
+                self.assertIn("could not set up its window", drawn.box["text"])
+                dialog = self.window(drawn.box["caption"])
+                # A click that comes before the dialog has taken its place
+                # on the server is lost: clicked again until it ends.
+                for _ in range(10):
+                    self.click(dialog, *drawn.box["ok"])
+                    if wait_for(lambda: p.poll() is not None, 1):
+                        break
+                self.ends_with(p)
+
+
+class WaylandTest(WindowTest, unittest.TestCase):
+    DISPLAY_KIND = "wayland"
+
+
+def take_screenshots(docs):
+    """The pictures, taken with the tests' displays and helpers."""
+
+    class Shots(X11Test):
+        def runTest(self):
+            pass
+
+    self = Shots()
+    if True:
+        self.DISPLAY_KIND = "x11"
+        self.SCREEN = "800x1600x24"
+        self.setUp()
+        try:
+            self.env["GDK_SCALE"] = "2"
+            p = self.start()
+            self.wait_report(88)
+            window = self.window(TITLE)
+            self.xdotool("windowsize", window, "720", "1440")
+            self.wait_drawn(lambda d: d.keys.get("left", (0, 0))[1] > 600, "the phone's size")
+            self.xdotool("windowfocus", "--sync", window)
+            time.sleep(1)  # the soft keys' last paint
+            xwd = subprocess.run(["xwd", "-id", window, "-silent"], env=self.env, capture_output=True, check=True)
+            pnm = subprocess.run(["xwdtopnm"], input=xwd.stdout, capture_output=True, check=True)
+            with open(os.path.join(docs, "gtk-phone.png"), "wb") as f:
+                f.write(subprocess.run(["pnmtopng"], input=pnm.stdout, capture_output=True, check=True).stdout)
+            p.terminate()
+            self.ends_with(p)
+        finally:
+            self.doCleanups()
+            self.tearDown()
+        self.DISPLAY_KIND = "wayland"
+        self.setUp()
+        try:
+            p = self.start()
+            self.wait_report(88)
+            time.sleep(1)  # the compositor's last repaint
+            shots = os.path.join(self.root, "shots")
+            os.mkdir(shots)
+            subprocess.run(["weston-screenshooter"], cwd=shots, env=self.env, check=True)
+            shutil.move(os.path.join(shots, os.listdir(shots)[0]), os.path.join(docs, "gtk-desktop.png"))
+            p.terminate()
+            self.ends_with(p)
+        finally:
+            self.doCleanups()
+            self.tearDown()
+
+
+def main():
+    global CELLORA_GTK, CELLORA_SIM
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    CELLORA_GTK, CELLORA_SIM = sys.argv[1], sys.argv[2]
+    if sys.argv[3:4] == ["--screenshots"] and len(sys.argv) == 5:
+        take_screenshots(os.path.abspath(sys.argv[4]))
+        return
+    needed = {"X11Test": ["Xvfb", "xdotool"], "WaylandTest": ["weston"]}
+    wanted = sys.argv[3:] or list(needed)
+    missing = [tool for suite in wanted for tool in needed.get(suite.split(".")[0], [])
+               if not shutil.which(tool)]
+    if missing:
+        print("not installed: " + " ".join(missing))
+        sys.exit(77)
+    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[3:]])
+
+
+if __name__ == "__main__":
+    main()
