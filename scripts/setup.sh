@@ -19,7 +19,7 @@ cellora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cellora_packages() {
     local packages=(cmake ninja-build g++ pkg-config libncurses-dev
                     libgtk-4-dev binutils-mingw-w64-x86-64)
-    local package=(python3 libgtk-4-dev dpkg-dev file lintian debootstrap
+    local package=(python3 dpkg-dev file lintian debootstrap
                    desktop-file-utils appstream)
     case "${1:-}" in
         test)

@@ -73,14 +73,10 @@ else
     fail "cellora-sim: the README's example gives another report"
 fi
 
-# A program that does not know --version yet ignores it and logs reports,
-# as it ignores every option: that much is told, not failed.
 version=$(timeout 5 cellora --version </dev/null 2>&1)
 status=$?
-if [ $status -eq 0 ] && [[ $version == *0.8* ]] && [[ $version != *"time running"* ]]; then
+if [ $status -eq 0 ] && [ "$version" = "cellora 0.8" ]; then
     pass "cellora --version: $version"
-elif [[ $version == *"time running"* ]]; then
-    echo "note: cellora does not answer --version yet (it ran and wrote reports)"
 else
     fail "cellora --version: status $status, said: $version"
 fi
