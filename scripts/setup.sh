@@ -40,7 +40,7 @@ cellora_install() {
     local set=${1:-} build=${2:-build}
     local missing=()
     local p
-    for p in $(cellora_packages "$set"); do
+    for p in $(cellora_packages "$set" | awk '!seen[$0]++'); do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

@@ -26,6 +26,7 @@
 #include "coredll/window.h"
 #include "gtk/text_measure.h"
 #include "gtk/top_window.h"
+#include "signals/signals.h"
 
 namespace platform::gtk {
 
@@ -38,15 +39,6 @@ constexpr const char *kAppId = "io.github.cellora.Cellora";
 
 GtkHost *s_host; // for the X11 error handler, which has no user data
 
-sigset_t HandledSignals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    return set;
-}
 
 // A text view redrawn once a minute gains nothing from the GPU, and the GL
 // renderer costs a start of hundreds of milliseconds, a hundred megabytes
@@ -211,17 +203,9 @@ GtkHost::~GtkHost()
 
 bool GtkHost::Start()
 {
-    signal(SIGPIPE, SIG_IGN);
-    // Blocked before GTK starts any thread, so that every thread leaves the
-    // signals to our descriptor.
-    sigset_t set = HandledSignals();
-    if (sigprocmask(SIG_BLOCK, &set, nullptr) == 0) {
-        signalFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-        if (signalFd_ < 0) {
-            perror("cellora-gtk: signalfd");
-            sigprocmask(SIG_UNBLOCK, &set, nullptr);
-        }
-    }
+    // Taken before GTK starts any thread, so that every thread leaves them
+    // to our descriptor.
+    signalFd_ = OpenSignalFd(kProgram, {SIGINT, SIGTERM, SIGHUP});
 
     ChooseRenderer();
     g_set_prgname(kAppId);

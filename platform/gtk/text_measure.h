@@ -13,10 +13,6 @@ namespace platform::gtk {
 // A run of the view's text for Pango: UTF-8, with a control character shown
 // as a middle dot, as the terminal shows it.
 std::string DisplayText(std::u16string_view text);
-// The byte of DisplayText(text) where the first `units` UTF-16 units end,
-// and the other way round.
-int ByteOfUnit(std::u16string_view text, size_t units);
-size_t UnitOfByte(std::u16string_view text, int byte);
 
 class TextMeasure {
 public:

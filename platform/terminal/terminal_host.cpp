@@ -21,6 +21,7 @@
 #include "coredll/clock.h"
 #include "coredll/input.h"
 #include "coredll/window.h"
+#include "signals/signals.h"
 #include "terminal/keys.h"
 
 namespace platform::terminal {
@@ -35,16 +36,6 @@ HWND FrontWindow()
     return w ? w->handle : nullptr;
 }
 
-sigset_t HandledSignals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    sigaddset(&set, SIGWINCH);
-    return set;
-}
 
 // The smallest screen the window layout can be given: a title row, one row
 // of client area, the soft-key bar; a text column and the scroll bar.
@@ -64,20 +55,9 @@ TerminalHost::~TerminalHost()
 
 void TerminalHost::Start()
 {
-    // A reader that goes away shows up as a failed write, not a killed
-    // process.
-    signal(SIGPIPE, SIG_IGN);
-
-    // The signals are read from a descriptor in Wait, so they end the
-    // program through its own close path and wake it only when sent.
-    sigset_t set = HandledSignals();
-    if (sigprocmask(SIG_BLOCK, &set, nullptr) == 0) {
-        signalFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-        if (signalFd_ < 0) {
-            perror("cellora: signalfd");
-            sigprocmask(SIG_UNBLOCK, &set, nullptr);
-        }
-    }
+    // Read from a descriptor in Wait, so they end the program through its
+    // own close path and wake it only when sent.
+    signalFd_ = OpenSignalFd("cellora", {SIGINT, SIGTERM, SIGHUP, SIGWINCH});
 
     wantScreen_ = isatty(STDOUT_FILENO) == 1;
     readKeys_ = wantScreen_ && isatty(STDIN_FILENO) == 1;

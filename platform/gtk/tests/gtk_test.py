@@ -324,6 +324,25 @@ class X11Test(WindowTest, unittest.TestCase):
         p.terminate()
         self.ends_with(p)
 
+    def test_click_places_the_caret_and_the_wheel_scrolls(self):
+        p = self.start()
+        self.wait_report(88)
+        window = self.window(TITLE)
+        self.xdotool("windowfocus", "--sync", window)
+        # At the start of the second line: the view's text starts 4 pixels
+        # in and 2 down, a line is well over 10 pixels high.
+        self.click(window, 5, 2 + 12 + 6)
+        drawn = self.wait_drawn(lambda d: d.caret == (1, 0), "the caret at the second line's start")
+        self.xdotool("key", "End", *["Return"] * 12)
+        drawn = self.wait_drawn(lambda d: d.caret and d.caret[0] >= 13, "the new lines")
+        first = drawn.view[0]
+        self.xdotool("mousemove", "--window", window, "100", "100", "click", "5", "click", "5")
+        drawn = self.wait_drawn(lambda d: d.view and d.view[0] != first, "the view scrolled down")
+        self.xdotool("mousemove", "--window", window, "100", "100", "click", "4", "click", "4")
+        self.wait_drawn(lambda d: d.view and d.view[0] == first, "the view scrolled back")
+        p.terminate()
+        self.ends_with(p)
+
     def test_close_button_ends_it_with_0(self):
         p = self.start()
         self.wait_report(88)
@@ -340,6 +359,31 @@ class X11Test(WindowTest, unittest.TestCase):
         self.assertIsNone(first.poll())
         first.terminate()
         self.ends_with(first)
+
+    def test_a_terminal_copy_and_a_window_copy_find_each_other(self):
+        cellora = os.path.join(os.path.dirname(CELLORA_SIM), "cellora")
+        log = open(os.path.join(self.root, "log"), "w")
+        self.addCleanup(log.close)
+
+        def terminal_copy():
+            p = subprocess.Popen([cellora], env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                 stderr=subprocess.PIPE, text=True)
+            self.procs.append(p)
+            return p
+        window = self.start()
+        self.wait_report(88)
+        err = self.ends_with(terminal_copy())
+        self.assertIn("Cellora 0.8 is already running in a window (process %d)" % window.pid, err)
+        window.terminate()
+        self.ends_with(window)
+
+        terminal = terminal_copy()
+        self.assertTrue(wait_for(lambda: os.path.getsize(log.name) > 0), "the terminal copy wrote no report")
+        err = self.ends_with(self.start())
+        self.assertIn("Cellora 0.8 is already running and writing its reports to %s (process %d)"
+                      % (log.name, terminal.pid), err)
+        terminal.terminate()
+        self.ends_with(terminal)
 
     def test_failure_box_ok_closes_the_program(self):
         for fault in ("--fail=menubar", "--fail=view"):
