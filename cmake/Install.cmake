@@ -52,10 +52,14 @@ foreach(page IN LISTS cellora_programs)
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 install(FILES ${CELLORA_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CELLORA_PACKAGING_DIR}/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME cellora)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian.gz)
+# What only the Debian package holds (scripts/package.sh sets it).
+option(CELLORA_DEBIAN_FILES "Install the Debian changelog and lintian's overrides" OFF)
+if(CELLORA_DEBIAN_FILES)
+  install(FILES ${CELLORA_PACKAGING_DIR}/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME cellora)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian.gz)
+endif()
 
 if(TARGET cellora-gtk)
   set(CELLORA_APP_ID io.github.cellora.Cellora)

@@ -5,8 +5,10 @@
 #
 #   scripts/leftovers.sh COMMAND [ARGS...]
 #
-# Anything else that writes there meanwhile is counted too, so this belongs
-# on a machine that runs nothing else, as CI's does.
+# Only what the build and its tests could make counts against it (names of
+# ours and of the tools the tests run: tmux, Wine, X, Wayland, D-Bus, the
+# toolkit's caches); anything else new there is listed but left to whoever
+# else runs on the machine.
 set -euo pipefail
 tree=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -22,7 +24,14 @@ listing() {
 before=$(listing | sort -u)
 status=0
 "$@" || status=$?
-left=$(comm -13 <(printf '%s\n' "$before") <(listing | sort -u))
+new=$(comm -13 <(printf '%s\n' "$before") <(listing | sort -u))
+ours='cellora|tmux|wine|\.X[0-9]|X11-unix/X|xvfb|Xauth|weston|wayland|dbus|at-spi|gtk|gdk|glib|fontconfig|mesa|dconf|lintian|debootstrap|/\.config/menus|/\.local/share/(applications|desktop-directories|mime|icons)'
+left=$(grep -E "$ours" <<<"$new" || true)
+others=$(grep -vE "$ours" <<<"$new" || true)
+if [ -n "$others" ]; then
+    echo "note: new outside the build tree meanwhile, not from names of ours:" >&2
+    sed 's/^/  /' <<<"$others" >&2
+fi
 if [ -n "$left" ]; then
     echo "FAIL: $* left these outside its build tree:" >&2
     sed 's/^/  /' <<<"$left" >&2

@@ -35,7 +35,7 @@ fi
 
 start=$SECONDS
 # What package.sh installs for itself, and what trying the package needs.
-debian_root_make "$work/root" arm64 $(cellora_packages package) xvfb xauth x11-utils man-db
+debian_root_make "$work/root" arm64 $(cellora_packages package) xvfb xauth x11-utils x11-apps man-db
 echo "arm64 root ready in $((SECONDS - start)) s" >&2
 
 t=$SECONDS

@@ -17,7 +17,7 @@ cellora_check_build "$build"
 flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 cppflags=$(flags CPPFLAGS)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-    -DCELLORA_TESTS=OFF -DCELLORA_STATIC=OFF \
+    -DCELLORA_TESTS=OFF -DCELLORA_STATIC=OFF -DCELLORA_DEBIAN_FILES=ON \
     -DCMAKE_C_FLAGS="$(flags CFLAGS) $cppflags" \
     -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $cppflags" \
     -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
@@ -25,5 +25,13 @@ cmake --build "$build" -j "${CELLORA_JOBS:-$(nproc)}"
 rm -rf "$build/package"
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/package/cellora_*.deb)
-lintian --fail-on error,warning --display-info --allow-root "$deb" >&2
+# Lintian leaves files of its own in /tmp whatever TMPDIR says, so it gets
+# a /tmp of its own that goes away with it (in a user namespace when not
+# root), where the system allows one.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(--user --map-root-user)
+private_tmp=(unshare "${as_root[@]}" --mount --propagation private -- \
+             sh -c 'mount -t tmpfs tmpfs /tmp && exec "$@"' sh)
+"${private_tmp[@]}" true 2>/dev/null || private_tmp=()
+"${private_tmp[@]}" lintian --fail-on error,warning --display-info --allow-root "$deb" >&2
 echo "$deb"

@@ -19,7 +19,7 @@ cellora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cellora_packages() {
     local packages=(cmake ninja-build g++ pkg-config libncurses-dev
                     libgtk-4-dev binutils-mingw-w64-x86-64)
-    local package=(python3 libgtk-4-dev dpkg-dev file lintian debootstrap
+    local package=(python3 dpkg-dev file lintian debootstrap
                    desktop-file-utils appstream)
     case "${1:-}" in
         test)
@@ -40,7 +40,7 @@ cellora_install() {
     local set=${1:-} build=${2:-build}
     local missing=()
     local p
-    for p in $(cellora_packages "$set"); do
+    for p in $(cellora_packages "$set" | awk '!seen[$0]++'); do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -53,7 +53,7 @@ cellora_install() {
     local log=$build/apt.log
     : >"$log"
     chown "$(stat -c %u:%g "$cellora_root")" "$log"
-    echo "Installing ${#missing[@]} Debian packages (${missing[*]}); apt-get's output goes to $log" >&2
+    echo "Installing the missing Debian packages (${missing[*]}); apt-get's output goes to $log" >&2
     if ! { apt-get update &&
            DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
          } >>"$log" 2>&1 </dev/null; then

@@ -17,11 +17,6 @@ constexpr const char *kAttributeNames[kAttributeCount] = {
     "energy_now", "energy_full", "charge_now", "charge_full", "time_to_empty_now",
 };
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // Non-blocking so that a pipe in place of an attribute can't stall a read.
 int OpenAttribute(int folderFd, const char *name)
 {
@@ -52,47 +47,7 @@ void ReadOnce(int folderFd, const char *name, Value &value)
     close(fd);
 }
 
-Kind KindOf(std::string_view type)
-{
-    if (type == "Battery")
-        return Kind::Battery;
-    if (type == "Mains" || type == "USB" || type.starts_with("USB_") || type == "Wireless")
-        return Kind::Charger;
-    return Kind::Other;
-}
-
 } // namespace
-
-bool Value::Number(uint64_t max, uint64_t &out) const
-{
-    if (text_.empty())
-        return false;
-    uint64_t n = 0;
-    for (char c : text_) {
-        if (c < '0' || c > '9')
-            return false;
-        uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (digit > max || n > (max - digit) / 10)
-            return false;
-        n = n * 10 + digit;
-    }
-    out = n;
-    return true;
-}
-
-void Value::Take(ssize_t n)
-{
-    text_ = {};
-    if (n < 0 || static_cast<size_t>(n) >= kValueRoom)
-        return;
-    size_t total = static_cast<size_t>(n);
-    size_t begin = 0;
-    while (begin < total && IsSpace(buffer_[begin]))
-        ++begin;
-    while (total > begin && IsSpace(buffer_[total - 1]))
-        --total;
-    text_ = std::string_view(buffer_ + begin, total - begin);
-}
 
 SupplyFiles::SupplyFiles(std::string folder) : folder_(std::move(folder)) {}
 
@@ -209,13 +164,8 @@ void SupplyFiles::AddSupply(const char *name, ino_t ino)
         return;
     Value type, scope;
     ReadOnce(fd, "type", type);
-    Kind kind = KindOf(type.Text());
-    // A Device-scope supply powers a mouse or a headset, not this machine.
-    if (kind != Kind::Other) {
-        ReadOnce(fd, "scope", scope);
-        if (scope.Text() == "Device")
-            kind = Kind::Other;
-    }
+    ReadOnce(fd, "scope", scope);
+    Kind kind = KindOf(type.Text(), scope.Text());
     if (kind == Kind::Other) {
         close(fd);
         return;

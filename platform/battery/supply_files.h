@@ -16,64 +16,16 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <dirent.h>
 #include <sys/types.h>
 
+#include "battery/supply.h"
+
 namespace platform::battery {
 
-enum class Kind { Other, Charger, Battery };
-
-// The attributes read after a supply's type and scope.
-enum Attribute {
-    kOnline,
-    kPresent,
-    kStatus,
-    kCapacity,
-    kCapacityLevel,
-    kEnergyNow,
-    kEnergyFull,
-    kChargeNow,
-    kChargeFull,
-    kTimeToEmpty,
-    kAttributeCount
-};
-
-// Room for the longest value the class writes, with space to spare; a
-// longer file is not an attribute of ours.
-constexpr size_t kValueRoom = 64;
-
-// One attribute's value, trimmed of surrounding white space.  Empty when
-// the file is missing, unreadable, empty or longer than any value of ours.
-class Value {
-public:
-    std::string_view Text() const { return text_; }
-
-    // A plain decimal number from 0 to max: no sign, no other character.
-    bool Number(uint64_t max, uint64_t &out) const;
-
-    // Takes what one read of the file gave (n < 0: the read failed).
-    void Take(ssize_t n);
-    char *Buffer() { return buffer_; }
-
-private:
-    char buffer_[kValueRoom];
-    std::string_view text_;
-};
-
-// A supply the folder lists.  Only chargers and system batteries (Kind
-// other than Other) keep their folder and attribute files open.
-struct Supply {
-    std::string name;
-    ino_t ino = 0;  // as the listing gives it: a new device has a new one
-    Kind kind = Kind::Other;
-    int folderFd = -1;
-    int fds[kAttributeCount];
-};
-
-class SupplyFiles {
+class SupplyFiles final : public SupplySource {
 public:
     // Read afresh at every Update.
     explicit SupplyFiles(std::string folder);
@@ -93,10 +45,10 @@ public:
     bool Reload();
 
     const std::string &Folder() const { return folder_; }
-    std::vector<Supply> &Supplies() { return supplies_; }
+    std::vector<Supply> &Supplies() override { return supplies_; }
 
     // One attribute of a charger or battery, read from its start.
-    void Read(Supply &supply, Attribute attribute, Value &value);
+    void Read(Supply &supply, Attribute attribute, Value &value) override;
 
     // A kept file's device went away since the last Update or Reload: what
     // was read since may be stale.

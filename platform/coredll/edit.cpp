@@ -28,26 +28,46 @@ bool IsLineBreakAt(std::u16string_view text, size_t i)
     return i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n';
 }
 
+// Whether the first n units of text from pos end inside a surrogate pair.
+bool CutsAPair(std::u16string_view text, size_t pos, size_t n)
+{
+    return n > 0 && pos + n < text.size() && IsLowSurrogate(text[pos + n]) && IsHighSurrogate(text[pos + n - 1]);
+}
+
 // The most units of text[pos, end) from pos, a surrogate pair never cut,
-// that are at most `width` wide.  Widths only grow as text is added, so the
-// answer is found by halving.
+// that are at most `width` wide.  Widths only grow as text is added: first
+// 1, 2, 4... units are measured until too wide, then the answer is halved
+// in on, so a long paragraph costs a few measures of its first line rather
+// than of all of it.
 size_t UnitsThatFit(std::u16string_view text, size_t pos, size_t end, int width)
 {
     Host &host = CurrentHost();
-    if (host.TextWidth(text.substr(pos, end - pos)) <= width)
-        return end - pos;
-    size_t fits = 0, tooWide = end - pos;
+    auto fitsIn = [&](size_t n) { return host.TextWidth(text.substr(pos, n)) <= width; };
+    const size_t total = end - pos;
+    size_t fits = 0, tooWide = 0;
+    for (size_t probe = 1;; probe *= 2) {
+        size_t n = std::min(probe, total);
+        if (CutsAPair(text, pos, n))
+            ++n;
+        if (!fitsIn(n)) {
+            tooWide = n;
+            break;
+        }
+        fits = n;
+        if (n == total)
+            return total;
+    }
     while (tooWide - fits > 1) {
         size_t mid = fits + (tooWide - fits) / 2;
-        if (IsLowSurrogate(text[pos + mid]) && IsHighSurrogate(text[pos + mid - 1])) {
-            if (mid - 1 > fits)
-                --mid;
-            else if (mid + 1 < tooWide)
+        if (CutsAPair(text, pos, mid)) {
+            if (mid + 1 < tooWide)
                 ++mid;
+            else if (mid - 1 > fits)
+                --mid;
             else
                 break;
         }
-        if (host.TextWidth(text.substr(pos, mid)) <= width)
+        if (fitsIn(mid))
             fits = mid;
         else
             tooWide = mid;

@@ -39,11 +39,6 @@ extern "C" int GetWindowTextLengthW(HWND hWnd)
 
 extern "C" LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    // Most messages have no default, the notifications a parent passes on
-    // among them: those come to nothing without a lookup.
-    if (Msg != WM_SETTEXT && Msg != WM_GETTEXT && Msg != WM_GETTEXTLENGTH && Msg != WM_ACTIVATE &&
-        Msg != WM_CLOSE)
-        return 0;
     Window *w = FromHandle(hWnd);
     if (!w)
         return 0;

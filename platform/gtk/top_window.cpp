@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "aygshell/softkeys.h"
+#include "coredll/display.h"
 #include "coredll/edit.h"
 #include "aygshell/softkeys.h"
 #include "coredll/display.h"

@@ -3,6 +3,33 @@
 # its programs and installed files, removes it and checks that nothing of it
 # is left.  The package and the README's example are in /mnt/cellora.
 set -uo pipefail
+
+# in_root.sh --window EXEC_LINE: starts the program by EXEC_LINE on a new
+# Xvfb display and succeeds once its window is there, with the program's
+# title; a picture of the screen is left in /mnt/cellora/window.xwd.
+if [ "${1:-}" = --window ]; then
+    mkdir -p -m 0700 /run/user/0
+    Xvfb :7 -screen 0 720x1280x24 -nolisten tcp >/checks/xvfb.log 2>&1 &
+    xvfb=$!
+    for _ in $(seq 100); do [ -e /tmp/.X11-unix/X7 ] && break; sleep 0.1; done
+    DISPLAY=:7 XDG_RUNTIME_DIR=/run/user/0 sh -c "exec $2" >/checks/gtk.log 2>&1 &
+    app=$!
+    shown=1
+    # Up to half a minute: under an emulator GTK takes its time.
+    for _ in $(seq 300); do
+        if DISPLAY=:7 xwininfo -root -tree 2>/dev/null | grep -q '"Cellora'; then shown=0; break; fi
+        sleep 0.1
+    done
+    if [ $shown -eq 0 ]; then
+        sleep 1  # for the first report to be drawn
+        DISPLAY=:7 xwd -root -silent >/mnt/cellora/window.xwd 2>/dev/null || rm -f /mnt/cellora/window.xwd
+    else
+        cat /checks/xvfb.log /checks/gtk.log
+    fi
+    kill "$app" 2>/dev/null; wait "$app" 2>/dev/null
+    kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
+    exit $shown
+fi
 export DEBIAN_FRONTEND=noninteractive
 failures=0
 pass() { echo "ok: $*"; }
@@ -46,14 +73,10 @@ else
     fail "cellora-sim: the README's example gives another report"
 fi
 
-# A program that does not know --version yet ignores it and logs reports,
-# as it ignores every option: that much is told, not failed.
 version=$(timeout 5 cellora --version </dev/null 2>&1)
 status=$?
-if [ $status -eq 0 ] && [[ $version == *0.8* ]] && [[ $version != *"time running"* ]]; then
+if [ $status -eq 0 ] && [ "$version" = "cellora 0.8" ]; then
     pass "cellora --version: $version"
-elif [[ $version == *"time running"* ]]; then
-    echo "note: cellora does not answer --version yet (it ran and wrote reports)"
 else
     fail "cellora --version: status $status, said: $version"
 fi
@@ -89,28 +112,14 @@ if [ -e /usr/bin/cellora-gtk ]; then
     [ -f /usr/share/icons/hicolor/scalable/apps/io.github.cellora.Cellora.svg ] || fail "no scalable icon"
 
     # Started as a launcher starts it, from the entry's Exec line, on a
-    # display of its own; its window must appear with the program's title.
+    # display of its own, in a network namespace of its own so that no
+    # display of the machine's can be taken for it.
     exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)
-    mkdir -p -m 0700 /run/user/0
-    Xvfb :7 -screen 0 720x1280x24 -nolisten tcp >/checks/xvfb.log 2>&1 &
-    xvfb=$!
-    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X7 ] && break; sleep 0.1; done
-    DISPLAY=:7 XDG_RUNTIME_DIR=/run/user/0 sh -c "exec $exec_line" >/checks/gtk.log 2>&1 &
-    app=$!
-    shown=
-    # Up to half a minute: under an emulator GTK takes its time.
-    for _ in $(seq 300); do
-        if DISPLAY=:7 xwininfo -root -tree 2>/dev/null | grep -q '"Cellora'; then shown=1; break; fi
-        sleep 0.1
-    done
-    if [ -n "$shown" ]; then
+    if unshare --net bash "$0" --window "$exec_line"; then
         pass "the entry's Exec line ($exec_line) shows the window on Xvfb"
     else
-        cat /checks/gtk.log
         fail "the entry's Exec line ($exec_line) showed no window"
     fi
-    kill "$app" 2>/dev/null; wait "$app" 2>/dev/null
-    kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
 else
     echo "note: the package has no window program (cellora-gtk was not built)"
 fi

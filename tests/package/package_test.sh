@@ -26,7 +26,7 @@ echo "package built and checked by lintian in $((SECONDS - start)) s: $(basename
 
 # What the checks inside need, beside what a desktop or phone already has.
 t=$SECONDS
-debian_root_make "$work/root" amd64 xvfb xauth x11-utils man-db desktop-file-utils appstream
+debian_root_make "$work/root" amd64 xvfb xauth x11-utils x11-apps man-db desktop-file-utils appstream
 echo "Debian root ready in $((SECONDS - t)) s"
 
 "$here/try_in_root.sh" "$work/root" "$deb" "$work" && status=0 || status=$?

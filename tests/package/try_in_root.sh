@@ -39,5 +39,10 @@ unshare --mount --propagation private -- /bin/bash -euc '
         debian_root_run "$work/layer/merged" /bin/bash /mnt/cellora/in_root.sh
 ' "$root" "$work" "$source_dir" && status=0 || status=$?
 rm -rf "$work/layer"
+# The window as it was shown, to look at.
+if [ -s "$work/share/window.xwd" ] && command -v xwdtopnm >/dev/null; then
+    xwdtopnm "$work/share/window.xwd" 2>/dev/null | pnmtopng >"$work/window.png" 2>/dev/null &&
+        echo "the window as shown: $work/window.png"
+fi
 echo "installed, tried and removed in $((SECONDS - t)) s"
 exit $status

@@ -15,6 +15,11 @@ set -euo pipefail
 mode=$1
 prefix=$2
 shift 2
+# What is kept beside the prefix, and all of it removed, is named from it.
+case $prefix in
+/?*) ;;
+*) echo "FAIL: the prefix must be an absolute path, not '$prefix'" >&2; exit 1 ;;
+esac
 
 for tool in wine wineserver Xvfb xvfb-run; do
     if ! command -v "$tool" >/dev/null; then
@@ -89,7 +94,7 @@ prefix)
 cleanup)
     # The prefix holds a copy of each of Wine's own DLLs, some 700 MB, and
     # is made afresh by each run: it is not kept between runs.
-    rm -rf "$prefix" "$HOME"
+    rm -rf -- "$prefix" "$HOME"
     echo "removed $prefix"
     ;;
 
@@ -142,7 +147,7 @@ inner_readme)
         case $line in
         wine\ *)
             # A window program: it runs until it is closed.
-            bash -c "$line" &
+            bash -c "$line" </dev/null &
             app=$!
             probe wait cellora "Cellora 0.8" || fail "no window from: $line"
             probe close cellora "Cellora 0.8"
@@ -151,7 +156,7 @@ inner_readme)
             [ "$status" -eq 0 ] || fail "ended with $status on close: $line"
             ;;
         *)
-            bash -c "$line" || fail "failed: $line"
+            bash -c "$line" </dev/null || fail "failed: $line"
             ;;
         esac
     done <"$dir/commands"

@@ -1,93 +1,124 @@
-// Fuzz target for the power-supply reader.  The input holds attribute
-// values separated by NUL bytes; the n-th value is written to the n-th file
-// of a fixed set of supplies (a charger, a USB port and two batteries), and
-// files past the end of the input are left out.  The reader must never
-// crash and must only report values the platform defines.
+// Fuzz target for the power-supply reading: how attribute values are taken
+// apart and combined, fed from memory.  The input holds attribute values
+// separated by NUL bytes; the n-th value is the n-th attribute of a fixed
+// set of supplies (a charger, a USB port and two batteries), and the
+// attributes past the end of the input are missing.  Each input is read
+// twice: on its own, and by one reading that goes on from the inputs
+// before, as a reader goes on from minute to minute keeping its batteries'
+// last good values.  Neither may crash, and both must report only values
+// the platform defines, agreeing on all but the level.
 //
-// Build with: clang++ -std=c++20 -fsanitize=fuzzer,address,undefined
-//   -I<platform folder> power_fuzz.cpp ../sysfs_power.cpp
+// The files themselves hand their bytes straight to the same values (one
+// read from the start each); their listing and keeping are the unit tests'.
+//
+// Built by fuzz/run (see fuzz/CMakeLists.txt).
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <string>
+#include <optional>
+#include <string_view>
+#include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "battery/sysfs_power.h"
+#include "battery/power_reading.h"
+#include "battery/supply.h"
 
 namespace {
 
-const char *const kSupplies[] = {"AC", "usb", "BAT0", "BAT1"};
+using platform::battery::Attribute;
+using platform::battery::kValueRoom;
+using platform::battery::Supply;
+using platform::battery::Value;
+namespace battery = platform::battery;
 
-const char *const kFiles[] = {
-    "AC/type",
-    "AC/online",
-    "usb/type",
-    "usb/online",
-    "usb/scope",
-    "BAT0/type",
-    "BAT0/status",
-    "BAT0/capacity",
-    "BAT0/present",
-    "BAT0/scope",
-    "BAT0/energy_now",
-    "BAT0/energy_full",
-    "BAT0/capacity_level",
-    "BAT0/time_to_empty_now",
-    "BAT1/type",
-    "BAT1/status",
-    "BAT1/capacity",
-    "BAT1/present",
-    "BAT1/charge_now",
-    "BAT1/charge_full",
-    "BAT1/energy_now",
-    "BAT1/energy_full",
-    "BAT1/capacity_level",
-    "BAT1/time_to_empty_now",
+const char *const kSupplies[] = {"AC", "usb", "BAT0", "BAT1"};
+constexpr size_t kSupplyCount = sizeof kSupplies / sizeof kSupplies[0];
+
+// A supply's type and scope, which say what kind it is, then the attributes.
+constexpr int kType = battery::kAttributeCount;
+constexpr int kScope = battery::kAttributeCount + 1;
+constexpr int kFields = battery::kAttributeCount + 2;
+
+struct Slot {
+    size_t supply;
+    int field;
 };
 
-std::string g_root;
+// In the order the input gives them.
+const Slot kSlots[] = {
+    {0, kType},
+    {0, battery::kOnline},
+    {1, kType},
+    {1, battery::kOnline},
+    {1, kScope},
+    {2, kType},
+    {2, battery::kStatus},
+    {2, battery::kCapacity},
+    {2, battery::kPresent},
+    {2, kScope},
+    {2, battery::kEnergyNow},
+    {2, battery::kEnergyFull},
+    {2, battery::kCapacityLevel},
+    {2, battery::kTimeToEmpty},
+    {3, kType},
+    {3, battery::kStatus},
+    {3, battery::kCapacity},
+    {3, battery::kPresent},
+    {3, battery::kChargeNow},
+    {3, battery::kChargeFull},
+    {3, battery::kEnergyNow},
+    {3, battery::kEnergyFull},
+    {3, battery::kCapacityLevel},
+    {3, battery::kTimeToEmpty},
+};
 
-void RemoveTree()
-{
-    for (const char *file : kFiles)
-        unlink((g_root + "/" + file).c_str());
-    for (const char *supply : kSupplies)
-        rmdir((g_root + "/" + supply).c_str());
-    rmdir(g_root.c_str());
-}
-
-const std::string &Root()
-{
-    if (g_root.empty()) {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cellora-power-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        g_root = pattern;
-        for (const char *supply : kSupplies)
-            mkdir((g_root + "/" + supply).c_str(), 0700);
-        std::atexit(RemoveTree);
+// The supplies with their values as one input gives them.
+class MemorySupplies final : public battery::SupplySource {
+public:
+    MemorySupplies(const uint8_t *data, size_t size)
+    {
+        size_t at = 0;
+        for (const Slot &slot : kSlots) {
+            if (at > size)
+                break;
+            const void *end = std::memchr(data + at, 0, size - at);
+            size_t length = end ? static_cast<size_t>(static_cast<const uint8_t *>(end) - (data + at)) : size - at;
+            fields_[slot.supply][slot.field] = std::string_view(reinterpret_cast<const char *>(data) + at, length);
+            at += length + 1;
+        }
+        for (size_t i = 0; i < kSupplyCount; ++i) {
+            Supply &supply = supplies_.emplace_back();
+            supply.name = kSupplies[i];
+            supply.ino = i + 1;
+            Value type, scope;
+            Fill(i, kType, type);
+            Fill(i, kScope, scope);
+            supply.kind = battery::KindOf(type.Text(), scope.Text());
+        }
     }
-    return g_root;
-}
 
-void WriteFile(const std::string &path, const uint8_t *data, size_t size)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        std::abort();
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n <= 0)
-            std::abort();
-        data += n;
-        size -= static_cast<size_t>(n);
+    std::vector<Supply> &Supplies() override { return supplies_; }
+
+    void Read(Supply &supply, Attribute attribute, Value &value) override
+    {
+        Fill(static_cast<size_t>(&supply - supplies_.data()), attribute, value);
     }
-    close(fd);
-}
+
+private:
+    // As a read from the file's start gives it: at most the value's room.
+    void Fill(size_t supply, int field, Value &value)
+    {
+        const std::optional<std::string_view> &bytes = fields_[supply][field];
+        if (!bytes) {
+            value.Take(-1);
+            return;
+        }
+        size_t n = bytes->size() < kValueRoom ? bytes->size() : kValueRoom;
+        std::memcpy(value.Buffer(), bytes->data(), n);
+        value.Take(static_cast<ssize_t>(n));
+    }
+
+    std::optional<std::string_view> fields_[kSupplyCount][kFields];
+    std::vector<Supply> supplies_;
+};
 
 bool ValidFlag(BYTE flag)
 {
@@ -108,46 +139,13 @@ void Check(bool ok)
         __builtin_trap();
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+void CheckDefined(const SYSTEM_POWER_STATUS_EX &status)
 {
-    const std::string &root = Root();
-    size_t at = 0;
-    for (const char *file : kFiles) {
-        std::string path = root + "/" + file;
-        if (at > size) {
-            unlink(path.c_str());
-            continue;
-        }
-        const void *end = std::memchr(data + at, 0, size - at);
-        size_t length = end ? static_cast<size_t>(static_cast<const uint8_t *>(end) - (data + at)) : size - at;
-        WriteFile(path, data + at, length);
-        at += length + 1;
-    }
-
-    SYSTEM_POWER_STATUS_EX status;
-    std::memset(&status, 0x5A, sizeof status);
-    platform::ReadPowerSupplies(root.c_str(), status);
-
-    // One reader kept from input to input, as the program keeps it from
-    // minute to minute: whatever the files became, it tells the charger
-    // state a fresh read tells, and no battery where it finds none; only a
-    // battery's level may be the last good one.
-    static platform::PowerSupplyReader kept(root.c_str());
-    SYSTEM_POWER_STATUS_EX again;
-    kept.Read(again);
-    Check(again.ACLineStatus == status.ACLineStatus);
-    Check((again.BatteryFlag == BATTERY_FLAG_NO_BATTERY) == (status.BatteryFlag == BATTERY_FLAG_NO_BATTERY));
-    Check(status.BatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN || again.BatteryLifePercent != BATTERY_PERCENTAGE_UNKNOWN);
-    Check(again.BatteryLifeTime == status.BatteryLifeTime);
-
     Check(status.ACLineStatus == AC_LINE_OFFLINE || status.ACLineStatus == AC_LINE_ONLINE
           || status.ACLineStatus == AC_LINE_UNKNOWN);
     Check(status.BatteryLifePercent <= 100 || status.BatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN);
     Check(ValidFlag(status.BatteryFlag));
-    Check(status.BatteryFlag != BATTERY_FLAG_NO_BATTERY
-          || status.BatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN);
+    Check(status.BatteryFlag != BATTERY_FLAG_NO_BATTERY || status.BatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN);
     Check(status.BatteryLifeTime == BATTERY_LIFE_UNKNOWN || status.ACLineStatus != AC_LINE_ONLINE);
     Check(status.BatteryFullLifeTime == BATTERY_LIFE_UNKNOWN);
     Check(status.Reserved1 == 0 && status.Reserved2 == 0 && status.Reserved3 == 0);
@@ -155,5 +153,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Check(status.BackupBatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN);
     Check(status.BackupBatteryLifeTime == BATTERY_LIFE_UNKNOWN);
     Check(status.BackupBatteryFullLifeTime == BATTERY_LIFE_UNKNOWN);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    MemorySupplies supplies(data, size);
+    SYSTEM_POWER_STATUS_EX fresh;
+    std::memset(&fresh, 0x5A, sizeof fresh);
+    battery::ReadStatus(supplies, nullptr, fresh);
+    CheckDefined(fresh);
+
+    static battery::LastGood s_lastGood;
+    SYSTEM_POWER_STATUS_EX kept;
+    std::memset(&kept, 0x5A, sizeof kept);
+    battery::ReadStatus(supplies, &s_lastGood, kept);
+    CheckDefined(kept);
+    // The charger state, the time left and whether there is a battery at
+    // all are as this input tells them; a level it tells stays told.
+    Check(kept.ACLineStatus == fresh.ACLineStatus);
+    Check(kept.BatteryLifeTime == fresh.BatteryLifeTime);
+    Check((kept.BatteryFlag == BATTERY_FLAG_NO_BATTERY) == (fresh.BatteryFlag == BATTERY_FLAG_NO_BATTERY));
+    Check(fresh.BatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN
+          || kept.BatteryLifePercent != BATTERY_PERCENTAGE_UNKNOWN);
     return 0;
 }

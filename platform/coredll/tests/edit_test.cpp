@@ -259,6 +259,28 @@ TEST_F(EditTest, BreaksOnlyAtCrLfAndWrapsAtTheRightEdge)
     }
 }
 
+TEST(LayOutText, AnyBreakAlsoBreaksAtALoneCrOrLf)
+{
+    // As the message box lays its text out; the edit control breaks only
+    // at CR LF (above).
+    struct Case {
+        std::u16string text;
+        int width;
+        std::vector<std::u16string> lines;
+    };
+    const Case cases[] = {
+        {u"ab\ncd\ref\r\ngh", 10, {u"ab", u"cd", u"ef", u"gh"}},
+        {u"ab\n\ncd", 10, {u"ab", u"", u"cd"}},
+        {u"one two three\nfour", 7, {u"one two", u"three", u"four"}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::u16string> lines;
+        for (const platform::EditLine &l : platform::LayOutText(c.text, c.width, true))
+            lines.push_back(c.text.substr(l.start, l.length));
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 TEST_F(EditTest, KeepsTheCaretInSightAsTextIsAppended)
 {
     HWND h = Create(kReportStyle, 21, 3);

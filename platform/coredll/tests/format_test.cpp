@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <string>
 
@@ -309,6 +310,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"unclosed conversion", kFromString, u"%1!d", true, true, ERROR_INVALID_PARAMETER},
         FailureCase{"empty conversion", kFromString, u"%1!!", true, true, ERROR_INVALID_PARAMETER},
         FailureCase{"one number, two types", kFromString, u"%1!d! %1!s!", true, true,
-                    ERROR_INVALID_PARAMETER}));
+                    ERROR_INVALID_PARAMETER}),
+    [](const ::testing::TestParamInfo<FailureCase> &info) {
+        std::string name;
+        for (const char *p = info.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
 
 } // namespace

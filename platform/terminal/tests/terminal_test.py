@@ -122,7 +122,11 @@ class ScreenTest(unittest.TestCase):
     def start(self, command):
         self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "t",
                   "-x", str(self.COLS), "-y", str(self.ROWS), command)
-        self.addCleanup(self.tmux, "kill-server", check=False)
+        # This socket's server, even if the test goes on to another socket.
+        self.addCleanup(self.kill_server, self.socket)
+
+    def kill_server(self, socket):
+        subprocess.run(["tmux", "-S", socket, "kill-server"], env=self.env, capture_output=True)
 
     def start_from_shell(self, term=None):
         root = self.dir.name
