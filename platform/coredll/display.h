@@ -22,6 +22,8 @@ std::string ViewTextForLog(HWND view);
 // caption and text.
 HWND GetMessageBox(HWND owner);
 bool GetMessageBoxText(HWND box, std::u16string &caption, std::u16string &text);
+// The box's type as MessageBoxW was given it (its icon: MB_ICONERROR...).
+UINT GetMessageBoxType(HWND box);
 
 } // namespace platform
 

@@ -63,6 +63,12 @@ bool GetMessageBoxText(HWND box, std::u16string &caption, std::u16string &text)
     return true;
 }
 
+UINT GetMessageBoxType(HWND box)
+{
+    BoxState *state = StateOf(box);
+    return state ? state->type : 0;
+}
+
 } // namespace platform
 
 using namespace platform;

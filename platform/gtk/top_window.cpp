@@ -527,11 +527,19 @@ void TopWindow::Sync(bool changed)
             for (auto side : {&gtk_widget_set_margin_top, &gtk_widget_set_margin_bottom, &gtk_widget_set_margin_start,
                               &gtk_widget_set_margin_end})
                 side(content, 12);
+            GtkWidget *message = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+            if ((GetMessageBoxType(box) & 0xF0) == MB_ICONERROR) {
+                GtkWidget *icon = gtk_image_new_from_icon_name("dialog-error-symbolic");
+                gtk_image_set_icon_size(GTK_IMAGE(icon), GTK_ICON_SIZE_LARGE);
+                gtk_widget_set_valign(icon, GTK_ALIGN_START);
+                gtk_box_append(GTK_BOX(message), icon);
+            }
             GtkWidget *label = gtk_label_new(ToUtf8(text).c_str());
             gtk_label_set_wrap(GTK_LABEL(label), TRUE);
             gtk_label_set_max_width_chars(GTK_LABEL(label), 30);
             gtk_label_set_xalign(GTK_LABEL(label), 0);
-            gtk_box_append(GTK_BOX(content), label);
+            gtk_box_append(GTK_BOX(message), label);
+            gtk_box_append(GTK_BOX(content), message);
             dialogOk = gtk_button_new_with_label("OK");
             gtk_widget_set_halign(dialogOk, GTK_ALIGN_END);
             g_signal_connect(dialogOk, "clicked", G_CALLBACK(OnDialogOk), nullptr);
