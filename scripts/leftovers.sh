@@ -24,7 +24,10 @@ listing() {
 before=$(listing | sort -u)
 status=0
 "$@" || status=$?
-new=$(comm -13 <(printf '%s\n' "$before") <(listing | sort -u))
+new_since() { comm -13 <(printf '%s\n' "$before") <(listing | sort -u); }
+new=$(new_since)
+# A server a test stopped may still be on its way out, its lock file with it.
+[ -n "$new" ] && sleep 3 && new=$(new_since)
 ours='cellora|tmux|wine|\.X[0-9]|X11-unix/X|xvfb|Xauth|weston|wayland|dbus|at-spi|gtk|gdk|glib|fontconfig|mesa|dconf|lintian|debootstrap|/\.config/menus|/\.local/share/(applications|desktop-directories|mime|icons)'
 left=$(grep -E "$ours" <<<"$new" || true)
 others=$(grep -vE "$ours" <<<"$new" || true)
