@@ -1,6 +1,5 @@
 #include "gtk/gtk_host.h"
 
-#include <errno.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -93,12 +92,13 @@ gboolean DisplayHungUp(int fd, GIOCondition condition, gpointer data)
 
 #ifdef GDK_WINDOWING_X11
 // Xlib's last word on a connection that failed while it was reading or
-// writing, before our watch saw it close: nothing can be drawn or closed
-// any more, so the program ends here, as it would have.
+// writing, before our watch saw it close: Xlib lets the process run no
+// further (GDK would use the dead connection again at once), so it ends
+// here, at once, as Xlib itself would.  errno by now says nothing of why.
 int XConnectionFailed(Display *display)
 {
     (void)display;
-    fprintf(stderr, "%s: lost the display (%s); closing\n", kProgram, strerror(errno));
+    fprintf(stderr, "%s: lost the display (the connection to the X server failed); closing\n", kProgram);
     _exit(0);
 }
 #endif
@@ -350,7 +350,12 @@ void GtkHost::DisplayLost(const char *why)
 
 void GtkHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 {
+    bool first = !powerRead_;
+    powerRead_ = true;
     power_.Read(status);
+    // Said once: each later reading would say the same.
+    if (first && !power_.NoBatteryNote().empty())
+        fprintf(stderr, "%s: %s\n", kProgram, power_.NoBatteryNote().c_str());
 }
 
 void GtkHost::Idle()

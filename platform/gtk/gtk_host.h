@@ -77,6 +77,7 @@ private:
     std::unique_ptr<TextMeasure> measure_;
     std::vector<std::unique_ptr<TopWindow>> tops_;
     PowerSupplyReader power_{PowerSupplyFolder()};
+    bool powerRead_ = false;
     PublishedWindows registry_;
 };
 

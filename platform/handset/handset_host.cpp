@@ -1,6 +1,8 @@
 #include "handset/handset_host.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -104,11 +106,28 @@ void HandsetHost::CarryOut(const Event &event)
                 AppendUtf8(text, message, Breaks::CrLfAsLf);
                 text += "\n[ OK ]\n\n";
             }
-            std::fwrite(text.data(), 1, text.size(), out_);
-            std::fflush(out_);
+            Write(text);
         }
         break;
     }
+}
+
+void HandsetHost::Write(const std::string &text)
+{
+    if (outGone_)
+        return;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), out_) == text.size() && std::fflush(out_) == 0)
+        return;
+    // Nothing more can be shown: the rest of the script would be lost, so
+    // the handset switches off.  A reader that left is an end, not an error.
+    outGone_ = true;
+    if (errno != EPIPE) {
+        writeError_ = errno ? errno : EIO;
+        std::fprintf(stderr, "cellora-sim: can't write the report: %s\n", std::strerror(writeError_));
+    }
+    phase_ = Phase::Closing;
+    RequestClose();
 }
 
 void HandsetHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "coredll/host.h"
@@ -36,6 +37,10 @@ public:
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override;
     void ScreenSize(int &cols, int &rows) override;
 
+    // The error a show failed to write with (errno); 0 while it works and
+    // when the reader closed the pipe.
+    int WriteError() const { return writeError_; }
+
     // Where the script stands, for tests of the device itself.
     bool Waiting() const { return waiting_; }
     size_t NextLine() const { return next_; }
@@ -49,6 +54,8 @@ private:
     };
 
     void CarryOut(const Event &event);
+    // A show's text to out; on a failure, the device switches off.
+    void Write(const std::string &text);
     // Power lines from the next line on, up to the first other event: they
     // take effect at this moment, before anything due at it.
     void ApplyPowerLines();
@@ -60,6 +67,8 @@ private:
     uint64_t now_ = 0;
     bool waiting_ = false;
     uint64_t waitEndMs_ = 0;
+    bool outGone_ = false;
+    int writeError_ = 0;
     BYTE acLine_ = AC_LINE_UNKNOWN;
     BYTE percent_ = BATTERY_PERCENTAGE_UNKNOWN;
 };

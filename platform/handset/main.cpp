@@ -4,11 +4,13 @@
 //
 // SCRIPT is a file, or - for standard input.  The test options make the
 // platform refuse the program its soft-key bar (--fail=menubar) or its
-// report view (--fail=view).  The exit status is the program's; 2 for a
-// usage error or a script that can't be read or has malformed lines (then
-// nothing runs); 3 if the program kept running after the handset switched
-// off.
+// report view (--fail=view).  The exit status is the program's; 1 if the
+// output could not be written (a reader that closed the pipe ends it
+// quietly, with the program's status); 2 for a usage error or a script
+// that can't be read or has malformed lines (then nothing runs); 3 if the
+// program kept running after the handset switched off.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +22,7 @@
 #include "coredll/printable.h"
 #include "handset/handset_host.h"
 #include "handset/script.h"
+#include "usage/usage.h"
 
 namespace {
 
@@ -66,13 +69,14 @@ bool ReadScript(const char *path, std::string &text, std::string &why)
 int main(int argc, char **argv)
 {
     using platform::Fault;
+    std::signal(SIGPIPE, SIG_IGN); // a reader that leaves is a failed write, seen as such
     std::vector<Fault> faults;
     const char *path = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
-            return 0;
+            return platform::AnswerWritten("cellora-sim");
         } else if (arg == "--fail=menubar") {
             faults.push_back(Fault::MenuBar);
         } else if (arg == "--fail=view") {
@@ -109,5 +113,5 @@ int main(int argc, char **argv)
     static WCHAR cmdline[] = u"";
     int status = WinMain(platform::ProgramInstance(), nullptr, cmdline, SW_SHOW);
     platform::SetHost(nullptr); // nothing reaches the handset once the program has ended
-    return status;
+    return host.WriteError() ? 1 : status;
 }

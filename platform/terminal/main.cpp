@@ -1,14 +1,13 @@
 // The program's start on a Linux terminal: the host in place, WinMain run
 // with the command line as the handset would pass it, the terminal given back.
-#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 
-#include "coredll/keypad.h"
 #include "coredll/utf.h"
 #include "terminal/terminal_host.h"
+#include "usage/usage.h"
 
 namespace {
 
@@ -22,8 +21,7 @@ void PrintUsage()
            "\n"
            "On a terminal it takes the screen; the soft keys are shown at the bottom, and a\n"
            "click on one presses it.  Keys:\n");
-    for (size_t i = 0; i < platform::kHostKeyCount; ++i)
-        printf("  %-10s %s\n", platform::kHostKeys[i].name, platform::kHostKeys[i].does);
+    platform::PrintHostKeys();
     printf("  %-10s %s\n", "Ctrl-C", "closes the program");
     printf("\n"
            "When standard output is not a terminal (cellora > battery.log) it writes the\n"
@@ -38,15 +36,6 @@ void PrintUsage()
            "  TERM                  the terminal's type\n");
 }
 
-// The status for an answer written to standard output.
-int Written()
-{
-    if (fflush(stdout) == 0 && !ferror(stdout))
-        return 0;
-    perror("cellora: standard output");
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -56,11 +45,11 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc && strcmp(argv[i], "--") != 0; ++i) {
         if (strcmp(argv[i], "--help") == 0) {
             PrintUsage();
-            return Written();
+            return platform::AnswerWritten("cellora");
         }
         if (strcmp(argv[i], "--version") == 0) {
             printf("cellora %s\n", CELLORA_VERSION);
-            return Written();
+            return platform::AnswerWritten("cellora");
         }
     }
 

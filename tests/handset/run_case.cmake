@@ -3,7 +3,11 @@
 # standard error with NAME.stderr (none: no message) and its exit status.
 #
 #   cmake -DSIM=... -DCASE=NAME [-DSCRIPT=ARG] [-DSTDIN=1] [-DOPTIONS="..."]
-#         [-DSTATUS=N] -DOUT_DIR=... -P run_case.cmake
+#         [-DSTATUS=N] [-DOUTPUT=FILE | -DREADER=COMMAND] -DOUT_DIR=...
+#         -P run_case.cmake
+#
+# OUTPUT sends the standard output to a file (such as /dev/full), READER
+# pipes it into a command; the output is then what reaches the test (none).
 #
 # Run in the folder that holds the cases, so messages name the script as
 # given.
@@ -17,14 +21,20 @@ if(NOT DEFINED STATUS)
 endif()
 separate_arguments(options UNIX_COMMAND "${OPTIONS}")
 
+set(run)
 if(STDIN)
-  execute_process(COMMAND ${SIM} ${options} -
-    INPUT_FILE ${CASE}.script
-    RESULT_VARIABLE status OUTPUT_VARIABLE actual_stdout ERROR_VARIABLE actual_stderr)
+  list(APPEND run COMMAND ${SIM} ${options} - INPUT_FILE ${CASE}.script)
 else()
-  execute_process(COMMAND ${SIM} ${options} ${SCRIPT}
-    RESULT_VARIABLE status OUTPUT_VARIABLE actual_stdout ERROR_VARIABLE actual_stderr)
+  list(APPEND run COMMAND ${SIM} ${options} ${SCRIPT})
 endif()
+if(DEFINED OUTPUT)
+  list(APPEND run OUTPUT_FILE ${OUTPUT})
+elseif(DEFINED READER)
+  separate_arguments(reader UNIX_COMMAND "${READER}")
+  list(APPEND run COMMAND ${reader})
+endif()
+execute_process(${run} RESULTS_VARIABLE statuses OUTPUT_VARIABLE actual_stdout ERROR_VARIABLE actual_stderr)
+list(GET statuses 0 status) # the handset's
 
 set(stdout_file ${CASE}.expected)
 set(stderr_file ${CASE}.stderr)

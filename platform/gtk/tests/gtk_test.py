@@ -311,6 +311,40 @@ class X11Test(WindowTest, unittest.TestCase):
         p.terminate()
         self.ends_with(p)
 
+    def test_no_battery_said_once_on_standard_error(self):
+        folder = os.path.join(self.root, "none")
+        self.env["CELLORA_POWER_SUPPLY"] = folder
+        p = self.start()
+        self.wait_report(255)
+        window = self.window(TITLE)
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", "F1")  # a second reading, which says nothing more
+        write_battery(folder, 70)
+        self.xdotool("key", "F1")  # a third, shown: the ones before it were read
+        self.wait_report(70)
+        p.terminate()
+        err = self.ends_with(p)
+        self.assertEqual(err, "cellora-gtk: found no battery in %s (No such file or directory); "
+                              "the battery level is unknown (255)\n" % folder)
+
+    def test_help_and_version_answer_before_anything_starts(self):
+        for arg, first in (("--help", "usage: cellora-gtk [--help | --version]"), ("--version", "cellora-gtk 0.8\n")):
+            with self.subTest(arg=arg):
+                run = subprocess.run([CELLORA_GTK, "--fail=view", arg], env=self.env, capture_output=True,
+                                     text=True, timeout=WAIT_S)
+                self.assertEqual((run.returncode, run.stderr), (0, ""))
+                self.assertTrue(run.stdout.startswith(first), run.stdout)
+                with open("/dev/full", "w") as full:
+                    run = subprocess.run([CELLORA_GTK, arg], env=self.env, stdout=full, stderr=subprocess.PIPE,
+                                         text=True, timeout=WAIT_S)
+                self.assertEqual((run.returncode, run.stderr),
+                                 (1, "cellora-gtk: can't write to standard output: No space left on device\n"))
+        self.assertIn("Esc", subprocess.run([CELLORA_GTK, "--help"], env=self.env, capture_output=True,
+                                            text=True).stdout)
+        # Nothing was drawn, and no copy was registered.
+        self.assertIsNone(self.drawn())
+        self.assertEqual(os.listdir(self.env["XDG_RUNTIME_DIR"]), [])
+
     def test_typed_text_shows_until_the_next_refresh(self):
         p = self.start()
         self.wait_report(88)

@@ -1,0 +1,29 @@
+#include "usage/usage.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "coredll/keypad.h"
+
+namespace platform {
+
+void PrintHostKeys()
+{
+    for (size_t i = 0; i < kHostKeyCount; ++i)
+        printf("  %-10s %s\n", kHostKeys[i].name, kHostKeys[i].does);
+}
+
+int AnswerWritten(const char *program)
+{
+    errno = 0;
+    if (fflush(stdout) == 0 && !ferror(stdout))
+        return 0;
+    if (errno == EPIPE)
+        return 0;
+    fprintf(stderr, "%s: can't write to standard output: %s\n", program,
+            strerror(errno ? errno : EIO));
+    return 1;
+}
+
+} // namespace platform
