@@ -1,5 +1,6 @@
 // The program's start on a Linux terminal: the host in place, WinMain run
 // with the command line as the handset would pass it, the terminal given back.
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -43,6 +44,8 @@ int main(int argc, char **argv)
     // The host's own options, answered before anything starts; the program
     // itself takes none.
     for (int i = 1; i < argc && strcmp(argv[i], "--") != 0; ++i) {
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "--version") == 0)
+            signal(SIGPIPE, SIG_IGN); // a reader that leaves early is no error
         if (strcmp(argv[i], "--help") == 0) {
             PrintUsage();
             return platform::AnswerWritten("cellora");
