@@ -1,5 +1,7 @@
 #include "coredll/printable.h"
 
+#include "coredll/utf.h"
+
 namespace platform {
 
 namespace {
@@ -29,7 +31,7 @@ size_t Sequence(std::string_view s, char32_t &c)
             return 0;
         c = (c << 6) | (byte(i) & 0x3F);
     }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+    if (c < min || c > 0x10FFFF || IsSurrogate(c))
         return 0;
     return length;
 }
@@ -55,7 +57,7 @@ std::string Printable(std::string_view bytes)
         if (length == 0) {
             AppendEscaped(out, bytes.substr(0, 1));
             length = 1;
-        } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+        } else if (IsControl(c)) {
             AppendEscaped(out, bytes.substr(0, length));
         } else {
             out.append(bytes.substr(0, length));

@@ -12,6 +12,8 @@ namespace platform {
 constexpr bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 constexpr bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 constexpr bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+// A control character (C0, DEL, C1): never text to show or type as it is.
+constexpr bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); }
 
 // The code point at text[i], with i moved past it: a surrogate pair is one
 // code point, an unpaired surrogate comes back as it is.

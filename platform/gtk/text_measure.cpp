@@ -8,11 +8,6 @@ namespace platform::gtk {
 
 namespace {
 
-bool IsControl(char32_t c)
-{
-    return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0);
-}
-
 char32_t Shown(char32_t c)
 {
     return IsControl(c) ? U'\u00B7' : c;

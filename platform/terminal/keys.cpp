@@ -50,7 +50,7 @@ template <size_t N> UINT Lookup(const CursesKey (&table)[N], int code, bool &fou
 
 bool IsText(wint_t c)
 {
-    return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+    return !IsControl(c) && !IsSurrogate(c) && c <= 0x10FFFF;
 }
 
 // The next input, waiting up to the escape delay for it: the rest of a

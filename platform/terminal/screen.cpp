@@ -27,11 +27,6 @@ namespace platform::terminal {
 
 namespace {
 
-bool IsControl(char32_t c)
-{
-    return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0);
-}
-
 // What is drawn for a character: itself, or a stand-in of one cell for one
 // the terminal can't show.
 char32_t Shown(char32_t c)
