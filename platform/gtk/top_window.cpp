@@ -490,6 +490,52 @@ void TopWindow::Touched()
     gtk_widget_queue_draw(area);
 }
 
+// The message box now up, as a modal dialog over the window: its caption,
+// its icon, its text and its OK.
+void TopWindow::OpenDialog()
+{
+    std::u16string caption, text;
+    if (!box || !GetMessageBoxText(box, caption, text))
+        return;
+    dialog = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_title(dialog, ToUtf8(caption).c_str());
+    gtk_window_set_transient_for(dialog, window);
+    gtk_window_set_modal(dialog, TRUE);
+    gtk_window_set_resizable(dialog, FALSE);
+    gtk_window_set_default_size(dialog, kDefaultWidth - 20, -1);
+    GtkWidget *content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    for (auto side : {&gtk_widget_set_margin_top, &gtk_widget_set_margin_bottom, &gtk_widget_set_margin_start,
+                      &gtk_widget_set_margin_end})
+        side(content, 12);
+    GtkWidget *message = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    if ((GetMessageBoxType(box) & 0xF0) == MB_ICONERROR) {
+        GtkWidget *icon = gtk_image_new_from_icon_name("dialog-error-symbolic");
+        gtk_image_set_icon_size(GTK_IMAGE(icon), GTK_ICON_SIZE_LARGE);
+        gtk_widget_set_valign(icon, GTK_ALIGN_START);
+        gtk_box_append(GTK_BOX(message), icon);
+    }
+    GtkWidget *label = gtk_label_new(ToUtf8(text).c_str());
+    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 30);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_box_append(GTK_BOX(message), label);
+    gtk_box_append(GTK_BOX(content), message);
+    dialogOk = gtk_button_new_with_label("OK");
+    gtk_widget_set_halign(dialogOk, GTK_ALIGN_END);
+    g_signal_connect(dialogOk, "clicked", G_CALLBACK(OnDialogOk), nullptr);
+    gtk_box_append(GTK_BOX(content), dialogOk);
+    gtk_window_set_child(dialog, content);
+    gtk_window_set_default_widget(dialog, dialogOk);
+    g_signal_connect(dialog, "close-request", G_CALLBACK(OnDialogClose), nullptr);
+    if (getenv("CELLORA_DRAWN_TEXT"))
+        g_signal_connect(dialog, "realize", G_CALLBACK(DialogRealized), this);
+    GtkEventController *key = gtk_event_controller_key_new();
+    g_signal_connect(key, "key-pressed", G_CALLBACK(OnDialogKey), nullptr);
+    gtk_widget_add_controller(GTK_WIDGET(dialog), key);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(dialog), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                   ToUtf8(text).c_str(), -1);
+}
+
 void TopWindow::Sync(bool changed)
 {
     Window *w = FromHandle(hwnd);
@@ -515,46 +561,7 @@ void TopWindow::Sync(bool changed)
             gtk_window_destroy(dialog);
         dialog = nullptr;
         box = up;
-        std::u16string caption, text;
-        if (box && GetMessageBoxText(box, caption, text)) {
-            dialog = GTK_WINDOW(gtk_window_new());
-            gtk_window_set_title(dialog, ToUtf8(caption).c_str());
-            gtk_window_set_transient_for(dialog, window);
-            gtk_window_set_modal(dialog, TRUE);
-            gtk_window_set_resizable(dialog, FALSE);
-            gtk_window_set_default_size(dialog, kDefaultWidth - 20, -1);
-            GtkWidget *content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-            for (auto side : {&gtk_widget_set_margin_top, &gtk_widget_set_margin_bottom, &gtk_widget_set_margin_start,
-                              &gtk_widget_set_margin_end})
-                side(content, 12);
-            GtkWidget *message = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-            if ((GetMessageBoxType(box) & 0xF0) == MB_ICONERROR) {
-                GtkWidget *icon = gtk_image_new_from_icon_name("dialog-error-symbolic");
-                gtk_image_set_icon_size(GTK_IMAGE(icon), GTK_ICON_SIZE_LARGE);
-                gtk_widget_set_valign(icon, GTK_ALIGN_START);
-                gtk_box_append(GTK_BOX(message), icon);
-            }
-            GtkWidget *label = gtk_label_new(ToUtf8(text).c_str());
-            gtk_label_set_wrap(GTK_LABEL(label), TRUE);
-            gtk_label_set_max_width_chars(GTK_LABEL(label), 30);
-            gtk_label_set_xalign(GTK_LABEL(label), 0);
-            gtk_box_append(GTK_BOX(message), label);
-            gtk_box_append(GTK_BOX(content), message);
-            dialogOk = gtk_button_new_with_label("OK");
-            gtk_widget_set_halign(dialogOk, GTK_ALIGN_END);
-            g_signal_connect(dialogOk, "clicked", G_CALLBACK(OnDialogOk), nullptr);
-            gtk_box_append(GTK_BOX(content), dialogOk);
-            gtk_window_set_child(dialog, content);
-            gtk_window_set_default_widget(dialog, dialogOk);
-            g_signal_connect(dialog, "close-request", G_CALLBACK(OnDialogClose), nullptr);
-            if (getenv("CELLORA_DRAWN_TEXT"))
-                g_signal_connect(dialog, "realize", G_CALLBACK(DialogRealized), this);
-            GtkEventController *key = gtk_event_controller_key_new();
-            g_signal_connect(key, "key-pressed", G_CALLBACK(OnDialogKey), nullptr);
-            gtk_widget_add_controller(GTK_WIDGET(dialog), key);
-            gtk_accessible_update_property(GTK_ACCESSIBLE(dialog), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                           ToUtf8(text).c_str(), -1);
-        }
+        OpenDialog();
         changed = true;
     }
 

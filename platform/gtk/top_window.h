@@ -28,6 +28,7 @@ struct TopWindow {
 
     // Shows what changed in the window tree since the last call.
     void Sync(bool changed);
+    void OpenDialog();
     // The client area's size in the core's units, for a window not yet
     // given one by the desktop.
     static void DefaultClientSize(GtkHost &host, int &cols, int &rows);
@@ -46,8 +47,8 @@ struct TopWindow {
     GtkWidget *keys[2] = {};
     GtkIMContext *im = nullptr;
     GtkGesture *drag = nullptr;
-    double dragRows = 0;
-    int areaWidth = 0, areaHeight = 0; // as GTK last gave it             // drag distance not yet scrolled, in lines
+    double dragRows = 0;               // drag distance not yet scrolled, in lines
+    int areaWidth = 0, areaHeight = 0; // as GTK last gave it
 
     // The message box shown as a dialog.
     HWND box = nullptr;
