@@ -1,7 +1,7 @@
 #!/bin/bash
 # Inside a fresh Debian root: installs the package with apt, tries each of
 # its programs and installed files, removes it and checks that nothing of it
-# is left.  The package and the README's example are in /mnt/cellora.
+# is left.  The package and the worked example are in /mnt/cellora.
 set -uo pipefail
 
 # in_root.sh --window EXEC_LINE: starts the program by EXEC_LINE on a new
@@ -64,13 +64,13 @@ files >/checks/before.list
 apt_get install -y -qq --no-install-recommends "$deb"
 pass "apt-get install ./$(basename "$deb")"
 
-# The README's worked example gives the README's report, then the empty
+# The worked example gives the report shown beside it, then the empty
 # line that follows each shown view.
 (cd /mnt/cellora && bash example.sh) >/checks/example.out 2>&1
 if diff <(cat /mnt/cellora/example.expected; echo) /checks/example.out; then
-    pass "cellora-sim: the README's example"
+    pass "cellora-sim: the worked example"
 else
-    fail "cellora-sim: the README's example gives another report"
+    fail "cellora-sim: the worked example gives another report"
 fi
 
 version=$(timeout 5 cellora --version </dev/null 2>&1)

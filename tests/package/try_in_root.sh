@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # try_in_root.sh ROOT DEB WORK_DIR: installs the package DEB into a
 # throw-away copy of the Debian root ROOT and tries it there (in_root.sh),
-# with the README's worked example for the scripted handset.  WORK_DIR keeps
+# with the worked example for the scripted handset.  WORK_DIR keeps
 # the packages apt fetches, for the next run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,7 +10,7 @@ root=$(cd "$1" && pwd)
 deb=$2
 work=$(mkdir -p "$3" && cd "$3" && pwd)
 
-# The README's worked example for the scripted handset: its command, run
+# The scripted handset's worked example in its page of docs/: its command, run
 # from the installed program, and the report it shows.
 mkdir -p "$work/share" "$work/apt-archives/partial"
 rm -f "$work/share"/*
@@ -19,9 +19,9 @@ awk '/^printf .power 0 90/ { sub(/build\/shell\/cellora-sim/, "cellora-sim"); pr
                              getline; getline; block = 1; next }
      block && /^```/ { exit }
      block { print > expected }' \
-    cmd="$work/share/example.sh" expected="$work/share/example.expected" "$source_dir/README.md"
+    cmd="$work/share/example.sh" expected="$work/share/example.expected" "$source_dir/docs/handset.md"
 [ -s "$work/share/example.sh" ] && [ -s "$work/share/example.expected" ] || {
-    echo "FAILED: the README's worked example for cellora-sim was not found"
+    echo "FAILED: the worked example for cellora-sim was not found in docs/handset.md"
     exit 1
 }
 

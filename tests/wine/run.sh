@@ -6,9 +6,10 @@
 #   run.sh second_launch PREFIX CELLORA WINPROBE          one copy at a time, by class and title
 #   run.sh soft_keys PREFIX CELLORA WINPROBE              F1 is Refresh, F2 nothing
 #   run.sh screenshot PREFIX CELLORA WINPROBE PNG         a picture of the running program
-#   run.sh readme PREFIX README NAME WINPROBE DIR         the README's commands below
+#   run.sh readme PREFIX PAGE NAME WINPROBE DIR           a page's commands below
 #                                                         <!-- test: NAME -->, in a copy of
-#                                                         the tree in DIR
+#                                                         the tree in DIR (PAGE is in it
+#                                                         or in its docs/)
 # Exits 77 (skipped) when Wine or Xvfb is missing.
 set -euo pipefail
 
@@ -113,14 +114,16 @@ readme)
         found && /^```/ { if (inside) exit; inside = 1; next }
         inside { print }' "$readme")
     [ -n "$block" ] || fail "no commands below <!-- test: $name --> in $readme"
-    # The commands run as written, in a copy of the tree the README is in,
-    # so that what they make stays in this build tree.
+    # The commands run as written, from the top of a copy of the tree the
+    # page is in, so that what they make stays in this build tree.
     rm -rf "$dir"
     mkdir -p "$dir/tree"
-    find "$(dirname "$readme")" -mindepth 1 -maxdepth 1 ! -name '.git' ! -name 'build*' \
+    tree=$(dirname "$readme")
+    [ "$(basename "$tree")" = docs ] && tree=$(dirname "$tree")
+    find "$tree" -mindepth 1 -maxdepth 1 ! -name '.git' ! -name 'build*' \
         -exec cp -r {} "$dir/tree/" \;
     printf '%s\n' "$block" >"$dir/commands"
-    # The machine the README's first two commands prepare has no make:
+    # The machine ./run.sh and ./test.sh prepare has no make:
     # nothing installs it.  Where this one has, it is hidden from them.
     mkdir -p "$dir/bin"
     for tool in make gmake; do
@@ -161,7 +164,7 @@ inner_readme)
         esac
     done <"$dir/commands"
     finish_wine
-    echo "the README's commands work as written"
+    echo "the page's commands work as written"
     ;;
 
 inner_crosscheck)
