@@ -97,6 +97,14 @@ TEST(FindWhere, RaiseTellsWhichCopyAndWhereItShows)
         {"on the terminal /dev/pts/3", "on the terminal /dev/pts/3"},
         {"", ""},
         {std::string(2000, 'x'), std::string(platform::wire::kMaxWhere, 'x')},
+        // Cut before a character that would not fit whole, never inside it.
+        {std::string(510, 'x') + "\xE2\x82\xAC", std::string(510, 'x')},
+        {std::string(511, 'x') + "\xC3\xA9", std::string(511, 'x')},
+        {std::string(509, 'x') + "\xF0\x9F\x94\x8B", std::string(509, 'x')},
+        {std::string(508, 'x') + "\xF0\x9F\x94\x8B!", std::string(508, 'x') + "\xF0\x9F\x94\x8B"},
+        {std::string(509, 'x') + "\xE2\x82\xAC!", std::string(509, 'x') + "\xE2\x82\xAC"},
+        // Bytes that are no character are cut where they stand.
+        {std::string(511, 'x') + "\x80\x80", std::string(511, 'x') + "\x80"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.where.substr(0, 40));
