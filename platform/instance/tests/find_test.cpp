@@ -1,6 +1,7 @@
 // Finding and raising a copy that runs elsewhere, by class and title.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 
 #include <poll.h>
@@ -138,6 +139,21 @@ TEST_F(FindTest, PublishingAgainChangesTheTitle)
     copy.Do([](InstanceRegistry &r) { r.Publish(kMain, u"cellora", u"Cellora 0.9"); });
     EXPECT_EQ(registry.Find(u"cellora", u"Cellora 0.8"), nullptr);
     EXPECT_NE(registry.Find(u"cellora", u"Cellora 0.9"), nullptr);
+}
+
+// A checkout or home folder deep enough puts the socket's path past what a
+// socket address holds.
+TEST(FindFar, ARuntimeFolderTooLongForASocketAddressStillWorks)
+{
+    TempRuntimeDir dir(200);
+    ThreadCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
+    InstanceRegistry registry;
+    ASSERT_TRUE(registry.Open()) << registry.Error();
+    HWND found = registry.Find(u"cellora", u"Cellora 0.8");
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(registry.Raise(found));
+    EXPECT_EQ(copy.Raised(), std::vector<HWND>{kMain});
+    EXPECT_TRUE(std::filesystem::exists(SocketPath(dir.PrivateDir(), u"cellora")));
 }
 
 TEST(FindNothing, NothingRunningMeansNotFoundAndThisCopyAnswersFromNowOn)
