@@ -50,21 +50,13 @@ Nodes Battery(const char *status, const char *capacity)
 
 // The power status read from a folder, as the terminal program reads it:
 // with the folder's files kept open from one refresh to the next.
-class FolderHost : public faults_test::TestHost {
+class FolderHost : public TestHost {
 public:
     std::string folder;
     std::unique_ptr<platform::PowerSupplyReader> reader;
-    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override { reader->Read(status); }
-};
-
-// The power status given outright.
-class StatusHost : public faults_test::TestHost {
-public:
-    BYTE acLine = AC_LINE_UNKNOWN;
-    BYTE percent = BATTERY_PERCENTAGE_UNKNOWN;
-    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
+    FolderHost()
     {
-        status = platform::PowerStatus(acLine, percent);
+        readPower = [this](SYSTEM_POWER_STATUS_EX &status) { reader->Read(status); };
     }
 };
 
@@ -139,7 +131,7 @@ class PowerFolderFaultTest : public testing::TestWithParam<Timeline> {
 protected:
     SupplyTree tree;
     FolderHost folderHost;
-    StatusHost statusHost;
+    TestHost statusHost; // the power status given outright
     faults_test::ReportView view;
 
     void SetUp() override
@@ -162,8 +154,7 @@ protected:
     {
         UsageStats kept = g_stats;
         g_stats = before;
-        statusHost.acLine = step.acLine;
-        statusHost.percent = step.percent;
+        statusHost.power = platform::PowerStatus(step.acLine, step.percent);
         platform::SetHost(&statusHost);
         RefreshReport();
         platform::SetHost(&folderHost);
