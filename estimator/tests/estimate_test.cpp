@@ -73,11 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"charging does not move the lowest minute",
              {{0, false, 50}, {10, false, 40}, {20, true, 60}, {30, true, 70}},
              {30, 2, 70, 40, 10},
-             {778 / 30, 778 / 30 * 69 - 30 + 10, 126}},
+             {25, 1705, 126}},
         Case{"repeat of the lowest keeps its first minute",
              {{0, false, 60}, {5, false, 55}, {9, false, 55}},
              {9, 0, 60, 55, 5},
-             {(9 + 1000) / 45, (9 + 1000) / 45 * 54 - 9 + 5, 99}}),
+             {22, 1184, 99}}),
     CaseName());
 
 // Statistics no refresh of a year reaches: the handset's 32-bit

@@ -1,6 +1,7 @@
 // The windows behind the handles: creation, destruction, the tree, place and size.
 #include <algorithm>
 
+#include "coredll/copies.h"
 #include "coredll/faults.h"
 #include "coredll/host.h"
 #include "coredll/internal.h"
@@ -9,7 +10,13 @@ namespace platform {
 
 namespace {
 unsigned long s_changes;
+OtherCopies *s_copies;
 } // namespace
+
+void SetOtherCopies(OtherCopies *copies)
+{
+    s_copies = copies;
+}
 
 void MarkChanged()
 {
@@ -19,6 +26,11 @@ void MarkChanged()
 unsigned long ChangeCount()
 {
     return s_changes;
+}
+
+OtherCopies *CurrentOtherCopies()
+{
+    return s_copies;
 }
 
 namespace {
@@ -52,6 +64,8 @@ void DestroyTree(Window *w)
         siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
     } else {
         s_topLevel.erase(std::remove(s_topLevel.begin(), s_topLevel.end(), w), s_topLevel.end());
+        if (s_copies)
+            s_copies->Destroyed(w->handle);
         CurrentHost().TopLevelDestroyed(w->handle);
     }
     RemoveWindow(w->handle);
@@ -201,6 +215,8 @@ extern "C" HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lp
         return nullptr; // the window closed itself while being created
     MarkChanged();
     if (!w->parent) {
+        if (s_copies)
+            s_copies->Created(hwnd, w->cls->name.c_str(), w->text.c_str());
         CurrentHost().TopLevelCreated(hwnd);
         if (w->style & WS_VISIBLE)
             Activate(w);
@@ -328,5 +344,7 @@ extern "C" HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
             continue;
         return w->handle;
     }
+    if (s_copies)
+        return s_copies->Find(lpClassName, lpWindowName);
     return CurrentHost().FindForeignWindow(lpClassName, lpWindowName);
 }
