@@ -1,5 +1,6 @@
 // Activation and the keyboard focus: which top-level window is active, the
 // foreground window the user sees, and which window gets the keys.
+#include "coredll/copies.h"
 #include "coredll/host.h"
 #include "coredll/internal.h"
 
@@ -9,6 +10,7 @@ namespace {
 
 HWND s_active;
 HWND s_focus;
+unsigned long s_raises;
 
 } // namespace
 
@@ -24,6 +26,11 @@ void Activate(Window *w)
     if (now && s_active == now && IsWindow(now))
         SendMessageW(now, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
     MarkChanged();
+}
+
+unsigned long RaiseCount()
+{
+    return s_raises;
 }
 
 void Deactivate()
@@ -91,15 +98,17 @@ extern "C" HWND GetActiveWindow(void)
 
 extern "C" BOOL SetForegroundWindow(HWND hWnd)
 {
-    // The low bit asks for the window's owned windows to come forward too;
-    // they are drawn over their owner, so bringing the owner is enough.
-    HWND plain = reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(hWnd) & ~UINT_PTR(1));
+    // Owned windows are drawn over their owner, so bringing the owner
+    // brings them; the flag says which of them is made active.
+    HWND plain = WithoutOwnedFlag(hWnd);
     Window *w = FromHandle(plain);
-    if (!w)
-        return CurrentHost().RaiseForeignWindow(plain);
+    if (!w) {
+        OtherCopies *copies = CurrentOtherCopies();
+        return copies ? copies->Raise(plain) : CurrentHost().RaiseForeignWindow(plain);
+    }
     Window *root = RootWindow(w);
     Window *target = root;
-    if (reinterpret_cast<UINT_PTR>(hWnd) & 1) {
+    if (AsksForOwnedWindows(hWnd)) {
         for (Window *t : TopLevelWindows()) {
             if (t->owner == root && !t->destroying)
                 target = t; // the newest owned window, a message box say
@@ -107,6 +116,7 @@ extern "C" BOOL SetForegroundWindow(HWND hWnd)
     }
     if (ActiveWindow() != target)
         Activate(target);
+    ++s_raises;
     CurrentHost().Raised(root->handle);
     MarkChanged();
     return TRUE;

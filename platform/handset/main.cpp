@@ -1,6 +1,6 @@
 // cellora-sim: the program on a scripted handset.
 //
-//   cellora-sim [--fail=menubar] [--fail=view] SCRIPT
+//   cellora-sim [--help | --version] [--fail=menubar] [--fail=view] SCRIPT
 //
 // SCRIPT is a file, or - for standard input.  The test options make the
 // platform refuse the program its soft-key bar (--fail=menubar) or its
@@ -22,11 +22,17 @@
 #include "coredll/printable.h"
 #include "handset/handset_host.h"
 #include "handset/script.h"
+#include "usage/startup.h"
 #include "usage/usage.h"
 
 namespace {
 
-constexpr const char *kUsage = "usage: cellora-sim [--fail=menubar] [--fail=view] SCRIPT|-\n";
+constexpr const char *kUsage = "usage: cellora-sim [--help | --version] [--fail=menubar] [--fail=view] SCRIPT|-\n";
+
+void PrintUsage()
+{
+    std::fputs(kUsage, stdout);
+}
 
 int UsageError(const std::string &why)
 {
@@ -69,13 +75,17 @@ bool ReadScript(const char *path, std::string &text, std::string &why)
 int main(int argc, char **argv)
 {
     using platform::Fault;
+    platform::OpenStandardDescriptors();
+    int status = 0;
+    if (platform::AnswerOptions(argc, argv, "cellora-sim", PrintUsage, status))
+        return status;
     std::signal(SIGPIPE, SIG_IGN); // a reader that leaves is a failed write, seen as such
     std::vector<Fault> faults;
     const char *path = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+        if (arg == "-h") {
+            PrintUsage();
             return platform::AnswerWritten("cellora-sim");
         } else if (arg == "--fail=menubar") {
             faults.push_back(Fault::MenuBar);
@@ -108,10 +118,7 @@ int main(int argc, char **argv)
     for (Fault fault : faults)
         platform::InjectFault(fault, true);
     static platform::handset::HandsetHost host(std::move(script.events));
-    platform::SetHost(&host);
     host.ApplyLeadingPower();
-    static WCHAR cmdline[] = u"";
-    int status = WinMain(platform::ProgramInstance(), nullptr, cmdline, SW_SHOW);
-    platform::SetHost(nullptr); // nothing reaches the handset once the program has ended
+    status = platform::RunProgram(host, u"");
     return host.WriteError() ? 1 : status;
 }
