@@ -19,7 +19,11 @@ static void Draw(GtkDrawingArea *area, cairo_t *cr, int width, int height, gpoin
         g_string_append_printf(text, "%s line %d, minute %d", i ? "\n" : "", i + 1, s_minutes);
     PangoLayout *layout = gtk_widget_create_pango_layout(GTK_WIDGET(area), text->str);
     GdkRGBA color;
+#if GTK_CHECK_VERSION(4, 10, 0)
+    gtk_widget_get_color(GTK_WIDGET(area), &color);
+#else
     gtk_style_context_get_color(gtk_widget_get_style_context(GTK_WIDGET(area)), &color);
+#endif
     gdk_cairo_set_source_rgba(cr, &color);
     cairo_move_to(cr, 4, 2);
     pango_cairo_show_layout(cr, layout);

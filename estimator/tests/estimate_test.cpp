@@ -80,6 +80,41 @@ INSTANTIATE_TEST_SUITE_P(
              {(9 + 1000) / 45, (9 + 1000) / 45 * 54 - 9 + 5, 99}}),
     CaseName());
 
+// Statistics no refresh of a year reaches: the handset's 32-bit
+// arithmetic wraps around, and so must the estimate.
+struct WrapCase {
+    const char *name;
+    UsageStats stats;
+    int32_t level;
+    Estimate estimate;
+};
+
+void PrintTo(const WrapCase &c, std::ostream *os) { *os << c.name; }
+
+class EstimateWrapTest : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(EstimateWrapTest, WrapsAsTheHandsetDoes)
+{
+    const WrapCase &c = GetParam();
+    Estimate est = ComputeEstimate(c.stats, c.level);
+    EXPECT_EQ(est.drainRate, c.estimate.drainRate);
+    EXPECT_EQ(est.timeLeft, c.estimate.timeLeft);
+    EXPECT_EQ(est.talkTimeLeft, c.estimate.talkTimeLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EstimateWrapTest,
+    testing::Values(
+        // 22369622 x 96 is past the largest 32-bit number.
+        WrapCase{"127 years at full", {67108791, 0, 97, 97, 0}, 97, {22369622, 2080374921, 174}},
+        WrapCase{"minutes used past the largest number", {INT32_MAX - 100, 0, 0, 0, 0}, 1,
+                 {-21691729, -2147483547, 1}},
+        WrapCase{"minutes running at the largest number", {INT32_MAX, 0, 87, 85, 50}, 85,
+                 {-143165554, -1288488245, 153}},
+        // 104% after 255%: the lowest number divided by -1.
+        WrapCase{"lowest number over -1", {0, 2147479848, 252, 101, 0}, 101, {INT32_MIN, 0, 181}}),
+    CaseName());
+
 // talkTimeLeft is level x 1.8 truncated, which for every level a
 // percentage can give equals level x 9 / 5 in integers.
 TEST(EstimateTalkTime, MatchesIntegerFormForEveryLevel)

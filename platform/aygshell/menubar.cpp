@@ -5,11 +5,10 @@
 #include "aygshell/aygshell.h"
 #include "aygshell/softkeys.h"
 #include "commctrl/commctrl.h"
-#include "coredll/display.h"
 #include "coredll/faults.h"
+#include "coredll/frame.h"
 #include "coredll/host.h"
-#include "coredll/internal.h"
-#include "coredll/keypad.h"
+#include "coredll/window.h"
 
 namespace platform {
 
@@ -42,6 +41,16 @@ LRESULT CALLBACK BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CREATE:
         FromHandle(hwnd)->control = std::make_unique<BarState>();
         return 0;
+    case WM_PLATFORM_SOFTKEYS: {
+        // The keys as a display shows them.
+        BarState *bar = StateOf(hwnd);
+        auto *keys = reinterpret_cast<FrameKey *>(lParam);
+        if (!bar || !keys)
+            return 0;
+        for (int i = 0; i < 2; ++i)
+            keys[i] = FrameKey{UINT(VK_F1 + i), i < bar->count ? bar->keys[i].label : u"", {}};
+        return TRUE;
+    }
     case WM_KEYDOWN: {
         BarState *bar = StateOf(hwnd);
         int index = wParam == VK_F1 ? 0 : wParam == VK_F2 ? 1 : -1;
@@ -79,21 +88,6 @@ bool GetSoftKeyLabels(HWND topLevel, std::u16string &left, std::u16string &right
         }
     }
     return false;
-}
-
-bool SoftKeyBar(HWND topLevel, ShownKey &left, ShownKey &right)
-{
-    left = right = ShownKey{};
-    if (GetMessageBox(topLevel)) {
-        left = ShownSoftKey(VK_F1, u"OK");
-        return true;
-    }
-    std::u16string leftLabel, rightLabel;
-    if (!GetSoftKeyLabels(topLevel, leftLabel, rightLabel))
-        return false;
-    left = ShownSoftKey(VK_F1, leftLabel);
-    right = ShownSoftKey(VK_F2, rightLabel);
-    return true;
 }
 
 } // namespace platform

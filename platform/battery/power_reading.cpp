@@ -25,17 +25,24 @@
 // Anything missing or garbled counts as unknown for that reading only: a
 // battery may be pulled, or its driver reloaded, between two reads.  A
 // reading given what the readings before it read well does as a handset's
-// battery driver does for a battery that is still there: each value its level is
-// told by (capacity, capacity_level, the stored energy and charge) that
-// reads badly this time (missing, garbled, out of range, an I/O error)
-// takes the last good value read of that battery.  A battery is the same
-// while its name leads to the same entry of the folder and its present
-// isn't 0; once it is gone, what was read of it goes too.  The charger
-// state and the time left are read as they are: both change at a plug
-// event, just when a driver is most likely to stumble, and a stale one
+// battery driver does for a battery that is still there: each value its
+// level is told by (capacity, capacity_level, the stored energy and charge)
+// that reads badly this time (missing, garbled, out of range, an I/O error)
+// takes the last good value read of that battery.  A battery is known by
+// its name: one whose folder is removed and made again is the same.  One
+// the reading doesn't find (its folder gone, its present 0, the whole
+// folder unreadable) keeps its last good values for LastGood::kKeepGoneMs
+// after it was last found, as a driver reloaded or the batteries listed
+// again after a resume take a moment; then it is gone, and what was read
+// of it goes too.  A folder that can't be listed for want of descriptors
+// tells nothing of which batteries are there, so none is gone by it.  The
+// charger state and the time left are read as they are: both change at a
+// plug event, just when a driver is most likely to stumble, and a stale one
 // would be worse than none.
 #include "battery/power_reading.h"
 
+#include <algorithm>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -85,46 +92,66 @@ class Reading {
 public:
     // lastGood: what earlier readings read well, or null for a reading
     // with nothing before it.
-    Reading(SupplySource &source, LastGood *lastGood) : source_(source), lastGood_(lastGood)
+    Reading(SupplySource &source, LastGood *lastGood, uint64_t nowMs) : source_(source), lastGood_(lastGood)
     {
         if (lastGood_)
-            lastGood_->Begin();
+            lastGood_->Begin(nowMs);
         for (Supply &supply : source.Supplies()) {
             if (supply.kind == Kind::Charger)
                 AddCharger(supply);
             else if (supply.kind == Kind::Battery)
                 AddBattery(supply);
+            else if (supply.kind == Kind::Unread)
+                AddUnread(supply);
         }
-        if (lastGood_)
-            lastGood_->End();
+        found_ = batteries_.size();
+        if (!lastGood_)
+            return;
+        lastGood_->End(source.ListingState() != Listing::OutOfDescriptors);
+        // The batteries away for a moment, or that couldn't be listed, are
+        // told by what was last read well of them.
+        for (LastGood::Battery &kept : lastGood_->Batteries()) {
+            if (!kept.counted)
+                batteries_.push_back(Battery{nullptr, &kept});
+        }
     }
 
     void Fill(SYSTEM_POWER_STATUS_EX &status)
     {
         status.ACLineStatus = AcLine();
         if (batteries_.empty()) {
-            status.BatteryFlag = BATTERY_FLAG_NO_BATTERY;
+            // Only a whole list tells that there is none.
+            if (source_.ListingState() == Listing::Read && !unread_)
+                status.BatteryFlag = BATTERY_FLAG_NO_BATTERY;
             return;
         }
+        // A percentage before level flags; of all the batteries when their
+        // values combine, else of the ones this reading found.
+        std::span<Battery> all(batteries_);
+        std::span<Battery> found = all.first(found_);
+        bool away = found_ > 0 && found_ < all.size();
         unsigned percent;
         int flags = -1;
-        if (BatteryPercent(percent)) {
+        if (BatteryPercent(all, percent) || (away && BatteryPercent(found, percent))) {
             status.BatteryLifePercent = static_cast<BYTE>(percent);
             flags = FlagsOfPercent(percent);
         } else {
-            flags = AgreedLevelFlags();
+            flags = AgreedLevelFlags(all);
+            if (flags < 0 && away)
+                flags = AgreedLevelFlags(found);
         }
         if (flags >= 0)
             status.BatteryFlag = static_cast<BYTE>(flags | (anyCharging_ ? BATTERY_FLAG_CHARGING : 0));
         uint64_t seconds;
-        if (batteries_.size() == 1 && status.ACLineStatus != AC_LINE_ONLINE
+        if (batteries_.size() == 1 && found_ == 1 && status.ACLineStatus != AC_LINE_ONLINE
             && ReadNumber(*batteries_[0].supply, kTimeToEmpty, kMaxSeconds, seconds))
             status.BatteryLifeTime = static_cast<DWORD>(seconds);
     }
 
 private:
-    // A system battery that is present, with what earlier readings read
-    // well of it (null for a reading with nothing before it).
+    // A system battery: one the reading found present (supply), or one
+    // only kept (supply null); with what earlier readings read well of it
+    // (last, null for a reading with nothing before it).
     struct Battery {
         Supply *supply;
         LastGood::Battery *last;
@@ -141,7 +168,7 @@ private:
     // the battery's last good one.
     bool LevelNumber(Battery &counted, Attribute attribute, uint64_t max, uint64_t &out)
     {
-        if (ReadNumber(*counted.supply, attribute, max, out)) {
+        if (counted.supply && ReadNumber(*counted.supply, attribute, max, out)) {
             if (counted.last)
                 counted.last->Keep(attribute, out);
             return true;
@@ -153,7 +180,8 @@ private:
     int LevelFlags(Battery &counted)
     {
         Value level;
-        source_.Read(*counted.supply, kCapacityLevel, level);
+        if (counted.supply)
+            source_.Read(*counted.supply, kCapacityLevel, level);
         int flags = FlagsOfCapacityLevel(level.Text());
         uint64_t kept;
         if (flags >= 0 && counted.last)
@@ -180,7 +208,7 @@ private:
         // A missing or garbled present counts as present: what follows tells.
         if (ReadNumber(supply, kPresent, kMaxPresent, present) && present == 0)
             return;
-        Battery &counted = batteries_.emplace_back(Battery{&supply, lastGood_ ? &lastGood_->Of(supply) : nullptr});
+        batteries_.push_back(Battery{&supply, lastGood_ ? &lastGood_->Of(supply.name) : nullptr});
 
         Value status;
         source_.Read(supply, kStatus, status);
@@ -191,20 +219,27 @@ private:
             anyCharging_ = anyOnCharger_ = true;
         else if (s == "Full" || s == "Not charging")
             anyOnCharger_ = true;
+    }
 
-        uint64_t capacity;
-        if (allCapacity_ && LevelNumber(counted, kCapacity, kMaxPercent, capacity))
-            capacitySum_ += capacity;
-        else
-            allCapacity_ = false;
+    // A supply whose kind couldn't be read: the battery of that name if one
+    // was read before, else a charger that can't tell, as it may be one.
+    void AddUnread(Supply &supply)
+    {
+        if (lastGood_ && lastGood_->Has(supply.name)) {
+            AddBattery(supply);
+            return;
+        }
+        ++chargersUnknown_;
+        unread_ = true;
     }
 
     // The stored energy or charge summed over the batteries, as a
     // percentage of the full sum; false once one battery can't tell.
-    bool StoredPercent(Attribute nowAttribute, Attribute fullAttribute, unsigned &percent)
+    bool StoredPercent(std::span<Battery> batteries, Attribute nowAttribute, Attribute fullAttribute,
+                       unsigned &percent)
     {
         uint64_t now = 0, full = 0;
-        for (Battery &counted : batteries_) {
+        for (Battery &counted : batteries) {
             uint64_t n, f;
             if (!LevelNumber(counted, nowAttribute, kMaxStored, n) || !LevelNumber(counted, fullAttribute, kMaxStored, f)
                 || now + n > kMaxStoredSum || full + f > kMaxStoredSum)
@@ -219,29 +254,43 @@ private:
         return true;
     }
 
-    bool BatteryPercent(unsigned &percent)
+    // The capacities summed over the batteries; false once one can't tell.
+    bool CapacitySum(std::span<Battery> batteries, uint64_t &sum)
     {
-        size_t batteries = batteries_.size();
-        if (batteries == 1 && allCapacity_) {
-            percent = static_cast<unsigned>(capacitySum_);
+        sum = 0;
+        for (Battery &counted : batteries) {
+            uint64_t capacity;
+            if (!LevelNumber(counted, kCapacity, kMaxPercent, capacity))
+                return false;
+            sum += capacity;
+        }
+        return true;
+    }
+
+    bool BatteryPercent(std::span<Battery> batteries, unsigned &percent)
+    {
+        uint64_t capacitySum;
+        bool allCapacity = CapacitySum(batteries, capacitySum);
+        if (batteries.size() == 1 && allCapacity) {
+            percent = static_cast<unsigned>(capacitySum);
             return true;
         }
-        if (StoredPercent(kEnergyNow, kEnergyFull, percent)
-            || StoredPercent(kChargeNow, kChargeFull, percent))
+        if (StoredPercent(batteries, kEnergyNow, kEnergyFull, percent)
+            || StoredPercent(batteries, kChargeNow, kChargeFull, percent))
             return true;
-        if (allCapacity_) {
-            uint64_t n = static_cast<uint64_t>(batteries);
-            percent = static_cast<unsigned>((capacitySum_ + n / 2) / n);
+        if (allCapacity) {
+            uint64_t n = static_cast<uint64_t>(batteries.size());
+            percent = static_cast<unsigned>((capacitySum + n / 2) / n);
             return true;
         }
         return false;
     }
 
     // The flags all the batteries' capacity_level agree on; -1 if they don't.
-    int AgreedLevelFlags()
+    int AgreedLevelFlags(std::span<Battery> batteries)
     {
         int agreed = -1;
-        for (Battery &counted : batteries_) {
+        for (Battery &counted : batteries) {
             int flags = LevelFlags(counted);
             if (flags < 0 || (agreed >= 0 && flags != agreed))
                 return -1;
@@ -268,12 +317,12 @@ private:
     int chargersOnline_ = 0;
     int chargersOffline_ = 0;
     int chargersUnknown_ = 0;
-    std::vector<Battery> batteries_;
+    std::vector<Battery> batteries_;  // the ones found first, then the ones kept
+    size_t found_ = 0;
+    bool unread_ = false;  // a supply couldn't be told from a charger
     bool anyDischarging_ = false;
     bool anyOnCharger_ = false;  // Charging, Full or Not charging
     bool anyCharging_ = false;
-    bool allCapacity_ = true;
-    uint64_t capacitySum_ = 0;
 };
 
 } // namespace
@@ -292,36 +341,44 @@ bool LastGood::Battery::Recall(Attribute attribute, uint64_t &value) const
     return true;
 }
 
-void LastGood::Begin()
+void LastGood::Begin(uint64_t nowMs)
 {
+    nowMs_ = nowMs;
     for (Battery &battery : batteries_)
         battery.counted = false;
 }
 
-LastGood::Battery &LastGood::Of(const Supply &supply)
+LastGood::Battery &LastGood::Of(const std::string &name)
 {
-    for (Battery &battery : batteries_) {
-        if (battery.ino == supply.ino && battery.name == supply.name) {
-            battery.counted = true;
-            return battery;
-        }
-    }
-    Battery &battery = batteries_.emplace_back();
-    battery.name = supply.name;
-    battery.ino = supply.ino;
+    auto it = std::find_if(batteries_.begin(), batteries_.end(),
+                           [&](const Battery &battery) { return battery.name == name; });
+    Battery &battery = it != batteries_.end() ? *it : batteries_.emplace_back();
+    battery.name = name;
     battery.counted = true;
+    battery.seenMs = nowMs_;
     return battery;
 }
 
-void LastGood::End()
+bool LastGood::Has(const std::string &name) const
 {
-    batteries_.remove_if([](const Battery &battery) { return !battery.counted; });
+    return std::any_of(batteries_.begin(), batteries_.end(),
+                       [&](const Battery &battery) { return battery.name == name; });
 }
 
-void ReadStatus(SupplySource &source, LastGood *lastGood, SYSTEM_POWER_STATUS_EX &status)
+void LastGood::End(bool told)
+{
+    batteries_.remove_if([&](const Battery &battery) {
+        if (battery.counted)
+            return false;
+        bool goneLong = nowMs_ > battery.seenMs && nowMs_ - battery.seenMs > kKeepGoneMs;
+        return battery.known == 0 || (told && goneLong);
+    });
+}
+
+void ReadStatus(SupplySource &source, LastGood *lastGood, uint64_t nowMs, SYSTEM_POWER_STATUS_EX &status)
 {
     status = UnknownPowerStatus();
-    Reading(source, lastGood).Fill(status);
+    Reading(source, lastGood, nowMs).Fill(status);
 }
 
 } // namespace platform::battery

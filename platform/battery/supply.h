@@ -14,7 +14,9 @@
 
 namespace platform::battery {
 
-enum class Kind { Other, Charger, Battery };
+// Unread: a supply whose type couldn't be read for want of descriptors, so
+// it may be any kind.
+enum class Kind { Other, Charger, Battery, Unread };
 
 // The attributes read after a supply's type and scope.
 enum Attribute {
@@ -59,8 +61,9 @@ private:
 // supply powers a mouse or a headset, not this machine, and is neither.
 Kind KindOf(std::string_view type, std::string_view scope);
 
-// A supply the folder lists.  Only chargers and system batteries (Kind
-// other than Other) keep their folder and attribute files open.
+// A supply the folder lists.  Only chargers and system batteries may keep
+// their folder and attribute files open: folderFd -1 is a supply read by
+// its name.
 struct Supply {
     std::string name;
     ino_t ino = 0;  // as the listing gives it: a new device has a new one
@@ -69,6 +72,10 @@ struct Supply {
     int fds[kAttributeCount];
 };
 
+// Whether the folder's list of supplies could be read: when it can't for
+// want of descriptors, nothing can be told of which supplies are there.
+enum class Listing { Read, Unreadable, OutOfDescriptors };
+
 // What a reading reads through: the supplies a folder lists, and the
 // attributes of its chargers and batteries.
 class SupplySource {
@@ -76,6 +83,7 @@ public:
     virtual std::vector<Supply> &Supplies() = 0;
     // The attribute as it reads now; an empty value when it can't be read.
     virtual void Read(Supply &supply, Attribute attribute, Value &value) = 0;
+    virtual Listing ListingState() const { return Listing::Read; }
 
 protected:
     ~SupplySource() = default;

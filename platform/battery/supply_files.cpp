@@ -1,9 +1,11 @@
 #include "battery/supply_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace platform::battery {
@@ -12,10 +14,31 @@ namespace {
 constexpr int kUnopened = -2;
 constexpr int kMissing = -1;
 
+// A laptop's adapter and battery hold about ten files; this is room for
+// several of them.
+constexpr size_t kMostHeld = 64;
+
 constexpr const char *kAttributeNames[kAttributeCount] = {
     "online",     "present",     "status",    "capacity",   "capacity_level",
     "energy_now", "energy_full", "charge_now", "charge_full", "time_to_empty_now",
 };
+
+bool OutOfDescriptors(int error)
+{
+    return error == EMFILE || error == ENFILE;
+}
+
+// How many supply files may be held open: an eighth of the process's
+// descriptors, so that the rest stay free for everything else.
+size_t Budget()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return kMostHeld;
+    return static_cast<size_t>(std::min<rlim_t>(kMostHeld, limit.rlim_cur / 8));
+}
 
 // Non-blocking so that a pipe in place of an attribute can't stall a read.
 int OpenAttribute(int folderFd, const char *name)
@@ -34,17 +57,19 @@ ssize_t ReadFromStart(int fd, Value &value)
     return n;
 }
 
-// What a supply's type and scope are stays as long as the supply does, so
-// they are read once, when it is found.
-void ReadOnce(int folderFd, const char *name, Value &value)
+// One attribute opened, read and closed: 0, or why it couldn't be opened.
+int ReadOnce(int folderFd, const char *path, Value &value, bool &lost)
 {
-    int fd = OpenAttribute(folderFd, name);
-    if (fd < 0) {
-        value.Take(-1);
-        return;
-    }
-    value.Take(ReadFromStart(fd, value));
+    value.Take(-1);
+    int fd = OpenAttribute(folderFd, path);
+    if (fd < 0)
+        return errno;
+    ssize_t n = ReadFromStart(fd, value);
+    if (n < 0 && errno == ENODEV)
+        lost = true;
+    value.Take(n);
     close(fd);
+    return 0;
 }
 
 } // namespace
@@ -72,6 +97,7 @@ void SupplyFiles::Close()
             close(supply.folderFd);
     }
     supplies_.clear();
+    held_ = 0;
     if (dir_)
         closedir(dir_);
     dir_ = nullptr;
@@ -86,10 +112,16 @@ bool SupplyFiles::Update()
     return Current() || Reload();
 }
 
+void SupplyFiles::Done()
+{
+    if (!keep_)
+        Close();
+}
+
 // Whether the kept files are still the folder's.
 bool SupplyFiles::Current()
 {
-    if (!keep_ || !dir_)
+    if (!keep_ || !dir_ || unread_)
         return false;
     // No device came or went anywhere since the list was looked at.
     uint64_t count;
@@ -128,13 +160,21 @@ bool SupplyFiles::Reload()
 {
     Close();
     lost_ = false;
+    unread_ = false;
+    budget_ = Budget();
+    listing_ = Listing::Unreadable;
     int fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (!(dir_ = fdopendir(fd))) {
+    if (fd >= 0 && !(dir_ = fdopendir(fd))) {
+        int error = errno;
         close(fd);
+        errno = error;
+    }
+    if (!dir_) {
+        if (OutOfDescriptors(errno))
+            listing_ = Listing::OutOfDescriptors;
         return false;
     }
+    listing_ = Listing::Read;
     if (keep_ && !eventCountPath_.empty()) {
         // Read before the list is, so that any event after is seen.
         eventCountFd_ = open(eventCountPath_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -160,38 +200,73 @@ void SupplyFiles::AddSupply(const char *name, ino_t ino)
     // Following a symbolic link, as the class's entries are; anything that
     // isn't a folder in the end is skipped.
     int fd = openat(dirfd(dir_), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return;
+    int error = fd < 0 ? errno : 0;
     Value type, scope;
-    ReadOnce(fd, "type", type);
-    ReadOnce(fd, "scope", scope);
-    Kind kind = KindOf(type.Text(), scope.Text());
-    if (kind == Kind::Other) {
-        close(fd);
-        return;
+    if (fd >= 0)
+        error = ReadOnce(fd, "type", type, lost_);
+    if (fd >= 0 && !OutOfDescriptors(error))
+        error = ReadOnce(fd, "scope", scope, lost_);
+    if (OutOfDescriptors(error)) {
+        // What it is can't be told now: the list is looked at again at the
+        // next Update.
+        supply.kind = Kind::Unread;
+        unread_ = true;
+    } else if (fd >= 0) {
+        supply.kind = KindOf(type.Text(), scope.Text());
     }
-    supply.kind = kind;
-    supply.folderFd = fd;
+    if (fd >= 0 && (supply.kind == Kind::Charger || supply.kind == Kind::Battery))
+        supply.folderFd = Hold(fd);
+    else if (fd >= 0)
+        close(fd);
+}
+
+// The descriptor, if the budget has room to hold it; else it is closed.
+int SupplyFiles::Hold(int fd)
+{
+    if (held_ < budget_) {
+        ++held_;
+        return fd;
+    }
+    close(fd);
+    return -1;
 }
 
 void SupplyFiles::Read(Supply &supply, Attribute attribute, Value &value)
 {
+    const char *name = kAttributeNames[attribute];
     int &fd = supply.fds[attribute];
-    if (fd == kUnopened) {
-        fd = OpenAttribute(supply.folderFd, kAttributeNames[attribute]);
-        // Only a file that isn't there is taken as staying away; anything
-        // else (out of descriptors, say) is tried again next time.
-        if (fd < 0)
-            fd = errno == ENOENT ? kMissing : kUnopened;
+    if (fd == kUnopened && supply.folderFd >= 0 && held_ < budget_) {
+        int opened = OpenAttribute(supply.folderFd, name);
+        if (opened < 0) {
+            // Only a file that isn't there is taken as staying away;
+            // anything else (out of descriptors, say) is tried again next
+            // time.
+            if (errno == ENOENT)
+                fd = kMissing;
+            value.Take(-1);
+            return;
+        }
+        fd = opened;
+        ++held_;
     }
-    if (fd < 0) {
+    if (fd >= 0) {
+        ssize_t n = ReadFromStart(fd, value);
+        if (n < 0 && errno == ENODEV)
+            lost_ = true;
+        value.Take(n);
+        return;
+    }
+    if (fd == kMissing) {
         value.Take(-1);
         return;
     }
-    ssize_t n = ReadFromStart(fd, value);
-    if (n < 0 && errno == ENODEV)
-        lost_ = true;
-    value.Take(n);
+    // Past the budget: opened, read and closed, from the supply's folder
+    // when that is held, else by its name.
+    int error = supply.folderFd >= 0
+                    ? ReadOnce(supply.folderFd, name, value, lost_)
+                    : ReadOnce(dirfd(dir_), (supply.name + "/" + name).c_str(), value, lost_);
+    if (error == ENOENT)
+        fd = kMissing;
 }
 
 } // namespace platform::battery

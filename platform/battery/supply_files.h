@@ -10,7 +10,13 @@
 // only when that count moved, and the kept files are dropped and the folder
 // read afresh when the list changed or a kept attribute's device went away
 // (ENODEV).  Any other folder (the ones tests and demos make) is read
-// afresh at every reading, which sees whatever was done to it.
+// afresh at every reading, which sees whatever was done to it, and keeps
+// nothing open once the reading is done.
+//
+// The files held open, kept or only for one reading, stay within a budget
+// that leaves the process room for everything else: an eighth of its
+// descriptors, and no more than a few laptops' supplies need.  A supply
+// past it is read by its name, each attribute opened, read and closed.
 #ifndef CELLORA_BATTERY_SUPPLY_FILES_H
 #define CELLORA_BATTERY_SUPPLY_FILES_H
 
@@ -39,13 +45,17 @@ public:
     SupplyFiles &operator=(const SupplyFiles &) = delete;
 
     // Makes the kept files the folder's own, reading it afresh when they
-    // might not be.  False when the folder can't be read at all.
+    // might not be.  False when the folder can't be read at all, with errno
+    // telling why.
     bool Update();
     // Drops the kept files and reads the folder afresh.
     bool Reload();
+    // The reading is over: a folder read afresh lets go of its files.
+    void Done();
 
     const std::string &Folder() const { return folder_; }
     std::vector<Supply> &Supplies() override { return supplies_; }
+    Listing ListingState() const override { return listing_; }
 
     // One attribute of a charger or battery, read from its start.
     void Read(Supply &supply, Attribute attribute, Value &value) override;
@@ -60,6 +70,7 @@ private:
     bool ReadEventCount(uint64_t &count);
     void Close();
     void AddSupply(const char *name, ino_t ino);
+    int Hold(int fd);
 
     std::string folder_;
     std::string eventCountPath_;  // empty: read afresh every time
@@ -68,6 +79,10 @@ private:
     int eventCountFd_ = -1;   // the count of device events, or -1
     uint64_t eventCount_ = 0; // as read before the list was last looked at
     std::vector<Supply> supplies_;
+    size_t budget_ = 0;       // how many supply files may be held open
+    size_t held_ = 0;         // how many are
+    Listing listing_ = Listing::Unreadable;
+    bool unread_ = false;     // a supply's kind couldn't be told: list it again
     bool lost_ = false;
 };
 

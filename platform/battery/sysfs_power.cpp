@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <linux/magic.h>
 #include <sys/vfs.h>
@@ -33,27 +34,36 @@ void SetUnknown(SYSTEM_POWER_STATUS_EX &status)
     status = UnknownPowerStatus();
 }
 
-// A folder that can't be read holds no battery: whatever was read of the
-// ones it held is forgotten.  False when it couldn't be read, with errno
-// telling why.
-bool Read(SupplyFiles &files, LastGood *lastGood, SYSTEM_POWER_STATUS_EX &status)
+bool OutOfDescriptors(int error)
 {
-    SetUnknown(status);
+    return error == EMFILE || error == ENFILE;
+}
+
+// One reading of the folder; false when it couldn't be read, with errno
+// telling why.  What was read well before still tells a battery's level
+// when the folder can't be read: for a moment, or for as long as there are
+// no descriptors to read it with.
+bool Read(SupplyFiles &files, LastGood *lastGood, uint64_t nowMs, SYSTEM_POWER_STATUS_EX &status)
+{
     bool read = files.Update();
-    if (read)
-        ReadStatus(files, lastGood, status);
+    int error = errno;
+    ReadStatus(files, lastGood, nowMs, status);
     // A supply went away under the kept files: read the folder as it is now.
     if (read && files.Lost()) {
-        SetUnknown(status);
         read = files.Reload();
-        if (read)
-            ReadStatus(files, lastGood, status);
+        error = errno;
+        ReadStatus(files, lastGood, nowMs, status);
     }
-    int error = errno;
-    if (!read && lastGood)
-        lastGood->Clear();
+    files.Done();
     errno = error;
     return read;
+}
+
+uint64_t MonotonicMs()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
 }
 
 } // namespace
@@ -71,7 +81,7 @@ void ReadPowerSupplies(const char *folder, SYSTEM_POWER_STATUS_EX &status)
         return;
     }
     SupplyFiles files(folder);
-    Read(files, nullptr, status);
+    Read(files, nullptr, 0, status);
 }
 
 PowerSupplyReader::PowerSupplyReader(const char *folder) : lastGood_(std::make_unique<LastGood>())
@@ -95,15 +105,22 @@ PowerSupplyReader::~PowerSupplyReader() = default;
 
 void PowerSupplyReader::Read(SYSTEM_POWER_STATUS_EX &status)
 {
+    Read(status, MonotonicMs());
+}
+
+void PowerSupplyReader::Read(SYSTEM_POWER_STATUS_EX &status, uint64_t nowMs)
+{
     if (!files_) {
         SetUnknown(status);
         return;
     }
-    bool read = platform::Read(*files_, lastGood_.get(), status);
+    bool read = platform::Read(*files_, lastGood_.get(), nowMs, status);
     if (readBefore_)
         return;
     readBefore_ = true;
-    if (!read)
+    if (!read && OutOfDescriptors(errno))
+        noBattery_ = "can't read " + files_->Folder() + " (" + std::strerror(errno) + ")";
+    else if (!read)
         noBattery_ = "found no battery in " + files_->Folder() + " (" + std::strerror(errno) + ")";
     else if (status.BatteryFlag == BATTERY_FLAG_NO_BATTERY)
         noBattery_ = "found no battery in " + files_->Folder();

@@ -2,6 +2,7 @@
 #ifndef CELLORA_BATTERY_SYSFS_POWER_H
 #define CELLORA_BATTERY_SYSFS_POWER_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,12 +25,14 @@ const char *PowerSupplyFolder();
 void ReadPowerSupplies(const char *folder, SYSTEM_POWER_STATUS_EX &status);
 
 // The same readings, over and over, from one folder.  In the kernel's own
-// folder (on sysfs) its files are kept open in between, so that a program
-// reading once a minute pays little more than the reads themselves; any
-// other folder is read afresh every time.  Every Read tells what a fresh
-// ReadPowerSupplies would, but that a battery read before and still there
-// keeps its last good level where this reading of it fails or is out of
-// range.
+// folder (on sysfs) its files are kept open in between, within a budget of
+// descriptors, so that a program reading once a minute pays little more
+// than the reads themselves; any other folder is read afresh every time
+// and nothing of it is held open between readings.  Every Read tells what
+// a fresh ReadPowerSupplies would, but that a battery read before keeps its
+// last good level where this reading of it fails or is out of range, and
+// for a few minutes (battery::LastGood::kKeepGoneMs of the machine awake)
+// where the reading doesn't find it at all.
 class PowerSupplyReader {
 public:
     explicit PowerSupplyReader(const char *folder);
@@ -42,10 +45,14 @@ public:
     PowerSupplyReader &operator=(const PowerSupplyReader &) = delete;
 
     void Read(SYSTEM_POWER_STATUS_EX &status);
+    // The same, as at nowMs on the clock Read goes by (CLOCK_MONOTONIC, in
+    // milliseconds): for tests that move it on themselves.
+    void Read(SYSTEM_POWER_STATUS_EX &status, uint64_t nowMs);
 
     // After the first Read, if it found no battery: a line saying which
     // folder it read, that it found none there (with why, when the folder
-    // couldn't be read) and that the level is unknown.  Empty otherwise.
+    // couldn't be read, or that it couldn't be read for want of
+    // descriptors) and that the level is unknown.  Empty otherwise.
     const std::string &NoBatteryNote() const { return noBattery_; }
 
 private:

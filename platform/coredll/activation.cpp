@@ -9,6 +9,7 @@ namespace {
 
 HWND s_active;
 HWND s_focus;
+unsigned long s_raises;
 
 } // namespace
 
@@ -24,6 +25,11 @@ void Activate(Window *w)
     if (now && s_active == now && IsWindow(now))
         SendMessageW(now, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
     MarkChanged();
+}
+
+unsigned long RaiseCount()
+{
+    return s_raises;
 }
 
 void Deactivate()
@@ -107,6 +113,7 @@ extern "C" BOOL SetForegroundWindow(HWND hWnd)
     }
     if (ActiveWindow() != target)
         Activate(target);
+    ++s_raises;
     CurrentHost().Raised(root->handle);
     MarkChanged();
     return TRUE;

@@ -132,8 +132,10 @@ constexpr size_t kDefaultLimit = 30000;
 constexpr size_t kMaxLimit = 0xFFFFFFFFu;
 
 struct EditState : ControlState {
-    size_t selStart = 0;      // selStart <= selEnd; the caret is at selEnd
-    size_t selEnd = 0;
+    // The selection runs from the anchor to the caret, either way round.
+    size_t anchor = 0;
+    size_t caret = 0;
+    bool dragging = false;    // the pointer is held down in the control
     size_t limit = kDefaultLimit;
     int firstVisible = 0;
     int goalX = -1;           // where the caret is kept over a run of Up/Down keys
@@ -154,6 +156,9 @@ EditState *StateOf(HWND hwnd)
 {
     return ControlStateOf<EditState>(hwnd, EditWndProc);
 }
+
+size_t SelStart(const EditState *s) { return std::min(s->anchor, s->caret); }
+size_t SelEnd(const EditState *s) { return std::max(s->anchor, s->caret); }
 
 int TextWidth(const Window *w)
 {
@@ -219,8 +224,8 @@ void EnsureLayout(Window *w, EditState *s)
         s->laidOut = true;
         s->laidOutWidth = width;
     }
-    s->selEnd = std::min(s->selEnd, text.size());
-    s->selStart = std::min(s->selStart, s->selEnd);
+    s->caret = std::min(s->caret, text.size());
+    s->anchor = std::min(s->anchor, text.size());
     ClampFirstVisible(w, s);
     if (s->scrollPending) {
         s->scrollPending = false;
@@ -234,7 +239,7 @@ void TextChanged(EditState *s) { s->laidOut = false; }
 bool ScrollToCaret(Window *w, EditState *s)
 {
     EnsureLayout(w, s);
-    int line = LineOf(s->lines, s->selEnd);
+    int line = LineOf(s->lines, s->caret);
     int rows = ScrollRows(w);
     int first = s->firstVisible;
     if (line < first)
@@ -275,14 +280,14 @@ bool ReplaceIfItFits(Window *w, EditState *s, size_t start, size_t end, std::u16
     std::u16string before = w->text;
     w->text.replace(start, end - start, insert);
     TextChanged(s);
-    s->selStart = s->selEnd = start + insert.size();
+    s->anchor = s->caret = start + insert.size();
     EnsureLayout(w, s);
     if (static_cast<int>(s->lines.size()) <= ScrollRows(w))
         return true;
     w->text = std::move(before);
     TextChanged(s);
-    s->selStart = start;
-    s->selEnd = end;
+    s->anchor = start;
+    s->caret = end;
     EnsureLayout(w, s);
     return false;
 }
@@ -302,8 +307,8 @@ void ReplaceSelection(Window *w, EditState *s, std::u16string_view insert, bool 
     }
     // The selection, kept inside the text.
     size_t length = w->text.size();
-    size_t end = std::min(s->selEnd, length);
-    size_t start = std::min(s->selStart, end);
+    size_t end = std::min(SelEnd(s), length);
+    size_t start = std::min(SelStart(s), end);
     // A scroll still to be made is made first, unless this only adds to
     // the end after it: scrolling to the end once then comes to the same.
     if (s->scrollPending && start != length)
@@ -320,7 +325,7 @@ void ReplaceSelection(Window *w, EditState *s, std::u16string_view insert, bool 
     } else if (changed) {
         w->text.replace(start, end - start, insert);
         TextChanged(s);
-        s->selStart = s->selEnd = start + insert.size();
+        s->anchor = s->caret = start + insert.size();
     }
     if (changed) {
         s->goalX = -1;
@@ -345,8 +350,8 @@ void DeleteRange(Window *w, EditState *s, size_t start, size_t end)
 {
     if (start == end)
         return;
-    s->selStart = start;
-    s->selEnd = end;
+    s->anchor = start;
+    s->caret = end;
     ReplaceSelection(w, s, std::u16string_view(), true);
 }
 
@@ -374,16 +379,17 @@ void OnChar(Window *w, EditState *s, WCHAR c)
     if (w->style & ES_READONLY)
         return;
     const std::u16string &text = w->text;
-    size_t caret = std::min(s->selEnd, text.size());
-    size_t anchor = std::min(s->selStart, caret);
+    size_t end = std::min(SelEnd(s), text.size());
+    size_t start = std::min(SelStart(s), end);
     if (c == u'\b') {
-        if (anchor != caret)
-            DeleteRange(w, s, anchor, caret);
+        if (start != end)
+            DeleteRange(w, s, start, end);
         else
-            DeleteRange(w, s, StepLeft(text, caret), caret);
+            DeleteRange(w, s, StepLeft(text, std::min(s->caret, text.size())), std::min(s->caret, text.size()));
     } else if (c == u'\r') {
         ReplaceSelection(w, s, u"\r\n", true);
-    } else if (c >= 0x20 && c != 0x7F) {
+    } else if (!IsControl(c)) {
+        // No control character reaches the text, from whichever keyboard.
         ReplaceSelection(w, s, std::u16string_view(&c, 1), true);
     }
 }
@@ -394,7 +400,7 @@ bool OnKeyDown(Window *w, EditState *s, UINT vk)
     EnsureLayout(w, s);
     const std::u16string &text = w->text;
     const std::vector<EditLine> &lines = s->lines;
-    size_t caret = s->selEnd;
+    size_t caret = s->caret;
     int line = LineOf(lines, caret);
     bool vertical = false;
     switch (vk) {
@@ -443,15 +449,15 @@ bool OnKeyDown(Window *w, EditState *s, UINT vk)
         // The handset's Back key: in a control with text before the caret it
         // deletes as Backspace does; with nothing to delete it is left to
         // the default handling.
-        if ((w->style & ES_READONLY) || (caret == 0 && s->selStart == s->selEnd))
+        if ((w->style & ES_READONLY) || (caret == 0 && s->anchor == s->caret))
             return false;
         OnChar(w, s, u'\b');
         return true;
     case VK_DELETE:
         if (w->style & ES_READONLY)
             return true;
-        if (s->selStart != s->selEnd)
-            DeleteRange(w, s, s->selStart, s->selEnd);
+        if (s->anchor != s->caret)
+            DeleteRange(w, s, SelStart(s), SelEnd(s));
         else
             DeleteRange(w, s, caret, StepRight(text, caret));
         return true;
@@ -460,7 +466,10 @@ bool OnKeyDown(Window *w, EditState *s, UINT vk)
     }
     if (!vertical)
         s->goalX = -1;
-    s->selStart = s->selEnd = caret;
+    // With Shift held the selection grows or shrinks to the caret.
+    s->caret = caret;
+    if (!ShiftIsDown())
+        s->anchor = caret;
     ScrollToCaret(w, s);
     MarkChanged();
     return true;
@@ -473,8 +482,8 @@ void OnSetSel(Window *w, EditState *s, WPARAM wParam, LPARAM lParam)
 {
     // The selection as it stands, kept inside the text.
     size_t length = w->text.size();
-    size_t caret = std::min(s->selEnd, length);
-    size_t anchor = std::min(s->selStart, caret);
+    size_t caret = std::min(s->caret, length);
+    size_t anchor = std::min(s->anchor, length);
     int32_t start = PositionArg(wParam);
     int32_t end = PositionArg(static_cast<UINT_PTR>(lParam));
     size_t newStart = caret, newEnd = caret; // no selection, the caret stays
@@ -487,8 +496,8 @@ void OnSetSel(Window *w, EditState *s, WPARAM wParam, LPARAM lParam)
     // A scroll still to be made goes to the caret it was asked for.
     if (s->scrollPending && (newStart != anchor || newEnd != caret))
         EnsureLayout(w, s);
-    s->selStart = newStart;
-    s->selEnd = newEnd;
+    s->anchor = newStart;
+    s->caret = newEnd;
     s->goalX = -1;
     MarkChanged();
 }
@@ -497,10 +506,10 @@ LRESULT OnGetSel(Window *w, EditState *s, WPARAM wParam, LPARAM lParam)
 {
     EnsureLayout(w, s);
     if (DWORD *start = reinterpret_cast<DWORD *>(wParam))
-        *start = static_cast<DWORD>(s->selStart);
+        *start = static_cast<DWORD>(SelStart(s));
     if (DWORD *end = reinterpret_cast<DWORD *>(lParam))
-        *end = static_cast<DWORD>(s->selEnd);
-    return static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(s->selStart, s->selEnd)));
+        *end = static_cast<DWORD>(SelEnd(s));
+    return static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(SelStart(s), SelEnd(s))));
 }
 
 void OnSetText(Window *w, EditState *s, LPCWSTR text)
@@ -509,11 +518,27 @@ void OnSetText(Window *w, EditState *s, LPCWSTR text)
     std::u16string copy = text ? std::u16string(text) : std::u16string();
     w->text = std::move(copy);
     TextChanged(s);
-    s->selStart = s->selEnd = 0;
+    s->anchor = s->caret = 0;
     s->firstVisible = 0;
     s->scrollPending = false;
     s->goalX = -1;
     MarkChanged(); // a multi-line control does not report text set this way
+}
+
+// The place under a point of the control (lParam's signed x and y, in its
+// own units): on the line under it, the last place not past it.  Above or
+// below the lines in sight, the line just past the edge.
+size_t PositionAt(Window *w, EditState *s, LPARAM lParam)
+{
+    EnsureLayout(w, s);
+    int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+    int lineHeight = std::max(CurrentHost().LineHeight(), 1);
+    int row = y < 0 ? -1 - (-y - 1) / lineHeight : y / lineHeight;
+    int rows = ScrollRows(w);
+    row = std::clamp(row, -1, rows);
+    int line = std::clamp(s->firstVisible + row, 0, static_cast<int>(s->lines.size()) - 1);
+    size_t start = s->lines[line].start;
+    return start + UnitsThatFit(w->text, start, start + LastColumn(w->text, s->lines, line), std::max(x, 0));
 }
 
 LRESULT OnCreate(Window *w, const CREATESTRUCTW *cs)
@@ -574,22 +599,37 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         s->scrollPending = true;
         MarkChanged();
         return 0;
-    case WM_LBUTTONDOWN: {
+    case WM_SIZE:
+        // Laid out again at the new width when next needed, the caret kept
+        // in sight.
+        s->scrollPending = true;
+        MarkChanged();
+        return 0;
+    case WM_LBUTTONDOWN:
         // A click or tap, in the control's own units: the caret goes to the
         // last place on the line under it that is not past it, as for Up and
-        // Down, and the control takes the focus.
-        EnsureLayout(w, s);
-        int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
-        int row = y < 0 ? -1 : y / std::max(CurrentHost().LineHeight(), 1);
-        int line = std::clamp(s->firstVisible + row, 0, static_cast<int>(s->lines.size()) - 1);
-        size_t start = s->lines[line].start;
-        s->selStart = s->selEnd =
-            start + UnitsThatFit(w->text, start, start + LastColumn(w->text, s->lines, line), std::max(x, 0));
+        // Down, and the control takes the focus.  Held and moved, it
+        // selects from there.
+        s->anchor = s->caret = PositionAt(w, s, lParam);
         s->goalX = -1;
+        s->dragging = true;
         SetFocus(hwnd);
         MarkChanged();
         return 0;
-    }
+    case WM_MOUSEMOVE:
+        if (!s->dragging || !(wParam & MK_LBUTTON)) {
+            s->dragging = false;
+            return 0;
+        }
+        if (size_t caret = PositionAt(w, s, lParam); caret != s->caret) {
+            s->caret = caret;
+            ScrollToCaret(w, s);
+            MarkChanged();
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        s->dragging = false;
+        return 0;
     case EM_SCROLLCARET:
         if (ScrollToCaret(w, s))
             MarkChanged();
@@ -622,14 +662,15 @@ bool GetEditView(HWND hwnd, EditView &view)
         return false;
     EnsureLayout(w, s);
     view.text = w->text;
-    view.selStart = s->selStart;
-    view.selEnd = s->selEnd;
+    view.selStart = SelStart(s);
+    view.selEnd = SelEnd(s);
+    view.caret = s->caret;
     view.lines = s->lines;
     view.firstVisible = s->firstVisible;
     view.visibleRows = VisibleRows(w);
     view.textWidth = TextWidth(w);
-    view.caretLine = LineOf(s->lines, s->selEnd);
-    view.caretX = XOf(w->text, s->lines[view.caretLine], s->selEnd);
+    view.caretLine = LineOf(s->lines, s->caret);
+    view.caretX = XOf(w->text, s->lines[view.caretLine], s->caret);
     view.vscroll = (w->style & WS_VSCROLL) != 0;
     return true;
 }

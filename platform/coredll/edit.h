@@ -31,8 +31,9 @@ std::vector<EditLine> LayOutText(std::u16string_view text, int width, bool anyBr
 // at CR LF as on the handset.
 struct EditView {
     std::u16string text;
-    size_t selStart = 0;
-    size_t selEnd = 0;          // the caret sits at selEnd
+    size_t selStart = 0;        // the selection, selStart <= selEnd
+    size_t selEnd = 0;
+    size_t caret = 0;           // at one end of it
     std::vector<EditLine> lines;
     int firstVisible = 0;       // first line shown, kept so the caret is in sight
     int visibleRows = 0;        // whole lines the control has room for

@@ -1,7 +1,7 @@
-// What the core services need from the machine they run on: a clock, a way
-// to sleep until something happens, the power status, a display and other
-// processes.  The terminal program and the scripted handset each provide
-// one.  Internal to the platform layer.
+// What the core services need from the machine they run on, and the one
+// thing they give a display: the clock and the wait, the power status, the
+// text metrics, and the frame to present.  The terminal, the window and the
+// scripted handset each provide one.  Internal to the platform layer.
 #ifndef CELLORA_COREDLL_HOST_H
 #define CELLORA_COREDLL_HOST_H
 
@@ -10,8 +10,16 @@
 #include <string_view>
 
 #include "coredll/coredll.h"
+#include "coredll/frame.h"
 
 namespace platform {
+
+// The lines of a top-level window outside its client area, in the host's
+// units: its title above, its soft-key bar below.
+struct NonClient {
+    int title = 0;
+    int bar = 0;
+};
 
 class Host {
 public:
@@ -23,13 +31,12 @@ public:
     // Sleeps until input arrives (turned into posted messages) or the clock
     // reaches deadlineMs (UINT64_MAX: no deadline).  May return early.
     virtual void Wait(uint64_t deadlineMs) = 0;
+    // Takes the input that is already there, without sleeping: asked before
+    // a due timer is handed out, as input goes first.
+    virtual void Poll() {}
 
     // Fills every field; unknown values as the platform reports them.
     virtual void ReadPower(SYSTEM_POWER_STATUS_EX &status) = 0;
-
-    // The queue is empty: the last message has been handled in full.
-    // The display draws or logs what changed (see ChangeCount).
-    virtual void Idle() {}
 
     // The screen's size, in the display's own units, which every window
     // rectangle is in too.
@@ -43,18 +50,23 @@ public:
     virtual int TextWidth(std::u16string_view run) { return static_cast<int>(run.size()); }
     virtual int LineHeight() { return 1; }
     virtual int ScrollBarWidth() { return 1; }
+    // By default a line each, drawn by the display in the window's size.
+    virtual NonClient NonClientHeights() { return {LineHeight(), LineHeight()}; }
 
-    // Windows of other processes of the same user on the same device.
+    // The queue is empty and what the user sees has changed since the last
+    // frame presented (or none was): draw or log it.
+    virtual void Present(const Frame &frame) { (void)frame; }
+
+    // The window host's seam until it draws frames: told that the queue is
+    // empty, that a top-level window came or went or was raised, and asked
+    // for the windows of other copies.  Hosts that present frames leave
+    // these alone.
+    virtual void Idle() {}
     virtual HWND FindForeignWindow(LPCWSTR className, LPCWSTR title) { (void)className; (void)title; return nullptr; }
     virtual BOOL RaiseForeignWindow(HWND hwnd) { (void)hwnd; return FALSE; }
-    // Where our windows are shown, told to the user of another copy that
-    // raised them: a phrase to follow "running", such as "on the terminal
-    // /dev/pts/3" or "in a window"; empty when there is nothing to say.
     virtual std::string DisplayDescription() { return {}; }
-    // A top-level window of ours now exists or has gone.
     virtual void TopLevelCreated(HWND hwnd) { (void)hwnd; }
     virtual void TopLevelDestroyed(HWND hwnd) { (void)hwnd; }
-    // Our window was brought to the front (by SetForegroundWindow).
     virtual void Raised(HWND hwnd) { (void)hwnd; }
 };
 

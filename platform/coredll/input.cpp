@@ -1,21 +1,15 @@
 // The user's input, delivered as the handset's keypad and shell deliver it.
 #include "coredll/input.h"
 
+#include <algorithm>
+
 #include "coredll/display.h"
+#include "coredll/host.h"
 #include "coredll/internal.h"
 
 namespace platform {
 
 namespace {
-
-HWND SoftKeyBarOf(Window *top)
-{
-    for (Window *c : top->children) {
-        if (ClassIs(c, u"menu_bar"))
-            return c->handle;
-    }
-    return nullptr;
-}
 
 HWND KeyTarget()
 {
@@ -25,9 +19,16 @@ HWND KeyTarget()
     return active ? active->handle : nullptr;
 }
 
+// The report view of the foreground window, or nullptr.
+HWND ForegroundView()
+{
+    Window *top = ForegroundWindow();
+    return top ? FindView(top->handle) : nullptr;
+}
+
 } // namespace
 
-void PressKey(UINT vk)
+void PressKey(UINT vk, bool shift)
 {
     Window *top = ForegroundWindow();
     if (!top)
@@ -37,12 +38,18 @@ void PressKey(UINT vk)
         return;
     }
     if (vk == VK_F1 || vk == VK_F2) {
-        if (HWND bar = SoftKeyBarOf(top))
-            PostMessageW(bar, WM_KEYDOWN, vk, 1);
+        if (Window *bar = FindSoftKeyBar(top))
+            PostMessageW(bar->handle, WM_KEYDOWN, vk, 1);
         return;
     }
-    if (HWND target = KeyTarget())
-        PostMessageW(target, WM_KEYDOWN, vk, 1);
+    HWND target = KeyTarget();
+    if (!target)
+        return;
+    if (shift)
+        PostMessageW(target, WM_KEYDOWN, VK_SHIFT, 1);
+    PostMessageW(target, WM_KEYDOWN, vk, 1);
+    if (shift)
+        PostMessageW(target, WM_KEYUP, VK_SHIFT, 1);
 }
 
 void TypeText(const std::u16string &text)
@@ -52,6 +59,42 @@ void TypeText(const std::u16string &text)
         return;
     for (char16_t c : text)
         PostMessageW(target, WM_CHAR, c, 1);
+}
+
+void PointerInView(Pointer what, int x, int y)
+{
+    HWND view = ForegroundView();
+    if (!view)
+        return;
+    static const UINT kMessages[] = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP};
+    WPARAM held = what == Pointer::Release ? 0 : MK_LBUTTON;
+    auto clamp = [](int v) { return std::clamp(v, -32768, 32767); };
+    PostMessageW(view, kMessages[int(what)], held, MAKELPARAM(WORD(clamp(x)), WORD(clamp(y))));
+}
+
+void ScrollView(int lines)
+{
+    if (HWND view = ForegroundView(); view && lines)
+        PostMessageW(view, EM_LINESCROLL, 0, lines);
+}
+
+void SelectAll()
+{
+    if (HWND view = ForegroundView())
+        PostMessageW(view, EM_SETSEL, 0, -1);
+}
+
+std::u16string SelectedText()
+{
+    HWND view = ForegroundView();
+    Window *w = FromHandle(view);
+    if (!w)
+        return {};
+    DWORD start = 0, end = 0;
+    SendMessageW(view, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    end = std::min<DWORD>(end, DWORD(w->text.size()));
+    start = std::min(start, end);
+    return w->text.substr(start, end - start);
 }
 
 void SwitchAwayAndBack()
@@ -72,6 +115,28 @@ bool RequestClose()
 {
     Window *top = ForegroundWindow();
     return top && PostMessageW(top->handle, WM_CLOSE, 0, 0);
+}
+
+void AskToClose()
+{
+    if (!RequestClose())
+        PostQuitMessage(0); // no window left to ask: end the loop itself
+}
+
+void ScreenSizeChanged()
+{
+    int cols = 0, rows = 0;
+    CurrentHost().ScreenSize(cols, rows);
+    std::vector<HWND> tops;
+    for (Window *w : TopLevelWindows()) {
+        if (!w->owner && !w->destroying)
+            tops.push_back(w->handle);
+    }
+    for (HWND top : tops) {
+        Window *w = FromHandle(top);
+        if (w && (w->rect.right - w->rect.left != cols || w->rect.bottom - w->rect.top != rows))
+            MoveWindow(top, 0, 0, cols, rows, TRUE);
+    }
 }
 
 } // namespace platform

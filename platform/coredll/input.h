@@ -1,4 +1,6 @@
-// The user's input as the host delivers it.  Internal to the platform layer.
+// The user's input as a host delivers it, and what a host asks of the
+// windows beyond the frame: the text selected, the screen's new size.
+// Internal to the platform layer.
 #ifndef CELLORA_COREDLL_INPUT_H
 #define CELLORA_COREDLL_INPUT_H
 
@@ -11,16 +13,40 @@ namespace platform {
 // A key press on the keypad.  VK_F1 and VK_F2 are the soft keys: they go to
 // the message box if one is up (F1 is its OK), else to the soft-key bar of
 // the foreground window.  Every other key goes to the focus window as
-// WM_KEYDOWN followed, for VK_RETURN and VK_BACK, by its WM_CHAR.
-void PressKey(UINT vk);
-// Each UTF-16 unit as WM_CHAR to the focus window.
+// WM_KEYDOWN followed, for VK_RETURN and VK_BACK, by its WM_CHAR; with
+// shift, Shift is held over it (the caret keys then select).
+void PressKey(UINT vk, bool shift = false);
+// Each UTF-16 unit as WM_CHAR to the focus window.  Control characters
+// never reach the view's text, whichever host typed them.
 void TypeText(const std::u16string &text);
+
+// The pointer over the view of the foreground window, at (x, y) in the
+// view's own units (from the top left of FrameView::rect): pressed there (a
+// click or tap: the caret goes there), moved while held (the text between
+// is selected), let go.
+enum class Pointer { Press, Move, Release };
+void PointerInView(Pointer what, int x, int y);
+// Scrolls the view by lines (up when negative), the caret staying.
+void ScrollView(int lines);
+// Selects the whole text of the view.
+void SelectAll();
+// The view's selected text as it stands (line breaks as CR LF), for a host
+// to put on its clipboard; empty when nothing is selected.
+std::u16string SelectedText();
+
 // The user switches to another program and back: WM_ACTIVATE inactive,
 // then active, to the foreground window.
 void SwitchAwayAndBack();
 // The platform asks the foreground top-level window to close (WM_CLOSE,
 // posted).  False when there is no window to ask.
 bool RequestClose();
+// The same, and when there is no window left to ask, the loop ends.
+void AskToClose();
+
+// The host's screen has a new size (see Host::ScreenSize): every top-level
+// window that no other owns is given it, as top-level windows fill the
+// screen.
+void ScreenSizeChanged();
 
 } // namespace platform
 

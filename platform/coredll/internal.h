@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "coredll/fold.h"
+#include "coredll/frame.h"
 #include "coredll/window.h"
 
 namespace platform {
@@ -16,6 +17,20 @@ bool ClassIs(const Window *w, std::u16string_view name);
 // top-level window a child belongs to.
 Window *RootWindow(Window *w);
 bool IsDescendant(const Window *w, const Window *ancestor);
+// Where a window's rectangle starts in the client area of an ancestor.
+POINT OriginIn(const Window *w, const Window *ancestor);
+
+// Non-client lines of a top-level window, in the host's units: the title
+// at the top and the soft-key bar at the bottom.
+LONG TitleHeight();
+LONG BarHeight();
+
+// The soft-key bar among a top-level window's children, which answers the
+// frame's question; with keys, its two keys as it answered.
+Window *FindSoftKeyBar(Window *top, FrameKey *keys = nullptr);
+
+// Windows brought to the front so far (see Frame::raises).
+unsigned long RaiseCount();
 
 // Classes: found by name, ignoring case; the built-in ones registered on
 // first use.
@@ -28,6 +43,9 @@ void ForgetFocusWithin(Window *w);
 void Activate(Window *w);
 Window *ActiveWindow();
 void Deactivate();
+
+// Whether Shift was held for the key message being handled.
+bool ShiftIsDown();
 
 // Timers and queued messages die with their window.
 void ForgetWindowMessages(HWND hwnd);

@@ -1,6 +1,6 @@
 // The handset's keypad on a host's keyboard: one table that every host and
 // the scripted handset read, so that a key has the same name and does the
-// same everywhere, and the soft-key bar as a host shows it.  Internal to the
+// same everywhere, and a soft key as a bar shows it.  Internal to the
 // platform layer.
 #ifndef CELLORA_COREDLL_KEYPAD_H
 #define CELLORA_COREDLL_KEYPAD_H
@@ -40,11 +40,6 @@ struct ShownKey {
     std::u16string text;
 };
 ShownKey ShownSoftKey(UINT vk, std::u16string_view label);
-
-// The bar of a top-level window as shown: its two keys, or while a message
-// box is up the box's OK on the left key and nothing on the right.  False
-// (both empty) when the window has neither.  Defined with the soft-key bar.
-bool SoftKeyBar(HWND topLevel, ShownKey &left, ShownKey &right);
 
 } // namespace platform
 

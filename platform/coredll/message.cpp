@@ -37,6 +37,11 @@ MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return msg;
 }
 
+MSG MakeTimerMsg(const Timer &t)
+{
+    return MakeMsg(t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc));
+}
+
 bool Matches(const MSG &msg, HWND hwnd, UINT lo, UINT hi)
 {
     if (hwnd && msg.hwnd != hwnd)
@@ -46,33 +51,70 @@ bool Matches(const MSG &msg, HWND hwnd, UINT lo, UINT hi)
     return msg.message >= lo && msg.message <= hi;
 }
 
-// Timers are the lowest-priority messages: one is made only when nothing
-// else is waiting.  A late tick is not caught up with a burst.
-bool TakeDueTimer(MSG &msg, uint64_t now)
+// The earliest due timer that a GetMessageW filter lets through, or nullptr.
+Timer *DueTimer(uint64_t now, HWND hwnd, UINT lo, UINT hi)
 {
     Timer *next = nullptr;
     for (Timer &t : s_timers) {
-        if (t.due <= now && (!next || t.due < next->due))
+        if (t.due <= now && (!next || t.due < next->due) &&
+            Matches(MakeTimerMsg(t), hwnd, lo, hi))
             next = &t;
     }
-    if (!next)
-        return false;
-    msg = MakeMsg(next->hwnd, WM_TIMER, next->id, reinterpret_cast<LPARAM>(next->proc));
-    next->due += next->period;
-    if (next->due <= now)
-        next->due = now + next->period;
-    return true;
+    return next;
 }
 
-uint64_t NextTimerDue()
+// Timers are the lowest-priority messages: one is made only when nothing
+// else is waiting.  A late tick is not caught up with a burst.
+MSG TakeTimer(Timer &t, uint64_t now)
+{
+    MSG msg = MakeTimerMsg(t);
+    t.due += t.period;
+    if (t.due <= now)
+        t.due = now + t.period;
+    return msg;
+}
+
+// When the next timer the filter lets through falls due: one it holds back
+// wakes nobody.
+uint64_t NextTimerDue(HWND hwnd, UINT lo, UINT hi)
 {
     uint64_t due = UINT64_MAX;
-    for (const Timer &t : s_timers)
-        due = std::min(due, t.due);
+    for (const Timer &t : s_timers) {
+        if (Matches(MakeTimerMsg(t), hwnd, lo, hi))
+            due = std::min(due, t.due);
+    }
     return due;
 }
 
+// The keys held down, as of the last key message handed out.
+bool s_shiftDown;
+
+void NoteKeyState(const MSG &msg)
+{
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && msg.wParam == VK_SHIFT)
+        s_shiftDown = msg.message == WM_KEYDOWN;
+}
+
+// The frame presented last, by its serial.
+bool s_presented;
+unsigned long s_presentedSerial;
+
+void PresentIfChanged(Host &host)
+{
+    unsigned long serial = FrameSerial();
+    if (s_presented && serial == s_presentedSerial)
+        return;
+    s_presented = true;
+    s_presentedSerial = serial;
+    host.Present(CurrentFrame());
+}
+
 } // namespace
+
+bool ShiftIsDown()
+{
+    return s_shiftDown;
+}
 
 void ForgetWindowMessages(HWND hwnd)
 {
@@ -121,6 +163,7 @@ extern "C" BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMs
         return -1;
     }
     Host &host = CurrentHost();
+    bool polled = false;
     for (;;) {
         auto it = std::find_if(s_queue.begin(), s_queue.end(), [&](const MSG &m) {
             return Matches(m, hWnd, wMsgFilterMin, wMsgFilterMax);
@@ -129,12 +172,14 @@ extern "C" BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMs
             *lpMsg = *it;
             s_queue.erase(it);
             s_handledSinceIdle = true;
+            NoteKeyState(*lpMsg);
             return TRUE;
         }
         // Everything posted so far has been handled in full.
         if (s_handledSinceIdle) {
             s_handledSinceIdle = false;
             host.Idle();
+            PresentIfChanged(host);
             continue;
         }
         if (s_quitPending) {
@@ -143,13 +188,22 @@ extern "C" BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMs
             return FALSE;
         }
         uint64_t now = host.NowMs();
-        MSG timer;
-        if (TakeDueTimer(timer, now) && Matches(timer, hWnd, wMsgFilterMin, wMsgFilterMax)) {
-            *lpMsg = timer;
+        if (Timer *due = DueTimer(now, hWnd, wMsgFilterMin, wMsgFilterMax)) {
+            // Input that has arrived goes before the tick.
+            if (!polled) {
+                polled = true;
+                host.Poll();
+                continue;
+            }
+            *lpMsg = TakeTimer(*due, now);
             s_handledSinceIdle = true;
             return TRUE;
         }
-        host.Wait(NextTimerDue());
+        // What changed without a message (in the last wait, say) is shown
+        // before the next.
+        PresentIfChanged(host);
+        host.Wait(NextTimerDue(hWnd, wMsgFilterMin, wMsgFilterMax));
+        polled = false;
     }
 }
 

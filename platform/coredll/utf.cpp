@@ -76,4 +76,20 @@ void AppendUtf16(std::u16string &out, char32_t c)
     }
 }
 
+std::string_view Utf8Prefix(std::string_view text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    // Only a character that starts in the last three bytes can run past the
+    // cut; the last byte that is not a continuation byte tells.
+    for (size_t q = limit; q > 0 && limit - q < 3;) {
+        unsigned char b = static_cast<unsigned char>(text[--q]);
+        if ((b & 0xC0) == 0x80)
+            continue;
+        size_t length = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF8 ? 4 : 1;
+        return text.substr(0, q + length > limit ? q : limit);
+    }
+    return text.substr(0, limit);
+}
+
 } // namespace platform

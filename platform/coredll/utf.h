@@ -33,6 +33,10 @@ void AppendUtf8(std::string &out, std::u16string_view text, Breaks breaks = Brea
 std::u16string FromUtf8(std::string_view text);
 // One code point, as one unit or a surrogate pair.
 void AppendUtf16(std::u16string &out, char32_t c);
+// The longest start of text of at most limit bytes that does not end inside
+// a UTF-8 character; FromUtf8 reads it and the rest apart as it reads them
+// together.
+std::string_view Utf8Prefix(std::string_view text, size_t limit);
 
 } // namespace platform
 

@@ -23,11 +23,6 @@ unsigned long ChangeCount()
 
 namespace {
 
-// Non-client lines of a top-level window, in the host's units: the title
-// at the top and the soft-key bar at the bottom.
-LONG TitleHeight() { return CurrentHost().LineHeight(); }
-LONG BarHeight() { return CurrentHost().LineHeight(); }
-
 std::vector<Window *> s_topLevel;
 
 void DestroyTree(Window *w)
@@ -62,7 +57,46 @@ void DestroyTree(Window *w)
     RemoveWindow(w->handle);
 }
 
+// The one resize rule, whatever resized the window: a child that filled
+// its parent's client area before keeps filling it.  Any the window's own
+// WM_SIZE placed already are left where it put them.
+void KeepFilling(HWND hwnd, const RECT &before)
+{
+    RECT after{};
+    Window *w = FromHandle(hwnd);
+    if (!w || !GetClientRect(hwnd, &after) || (after.right == before.right && after.bottom == before.bottom))
+        return;
+    std::vector<HWND> filling;
+    for (Window *c : w->children) {
+        if (!c->destroying && c->rect.left == 0 && c->rect.top == 0 && c->rect.right == before.right &&
+            c->rect.bottom == before.bottom)
+            filling.push_back(c->handle);
+    }
+    for (HWND c : filling)
+        MoveWindow(c, 0, 0, after.right, after.bottom, TRUE);
+}
+
 } // namespace
+
+LONG TitleHeight()
+{
+    return CurrentHost().NonClientHeights().title;
+}
+
+LONG BarHeight()
+{
+    return CurrentHost().NonClientHeights().bar;
+}
+
+POINT OriginIn(const Window *w, const Window *ancestor)
+{
+    POINT at{w->rect.left, w->rect.top};
+    for (const Window *p = w->parent; p && p != ancestor; p = p->parent) {
+        at.x += p->rect.left;
+        at.y += p->rect.top;
+    }
+    return at;
+}
 
 bool ClassIs(const Window *w, std::u16string_view name)
 {
@@ -237,13 +271,15 @@ extern "C" BOOL GetWindowRect(HWND hWnd, LPRECT lpRect)
         return FALSE;
     }
     RECT r = w->rect;
-    // Children are placed in their parent's client area, below its title.
-    for (Window *p = w->parent; p; p = p->parent) {
-        LONG dy = p->parent ? p->rect.top : p->rect.top + TitleHeight();
-        r.left += p->rect.left;
-        r.right += p->rect.left;
-        r.top += dy;
-        r.bottom += dy;
+    // Children are placed in their top-level window's client area, below
+    // its title.
+    Window *top = w;
+    while (top->parent)
+        top = top->parent;
+    if (top != w) {
+        POINT at = OriginIn(w, top);
+        LONG dx = top->rect.left + at.x - r.left, dy = top->rect.top + TitleHeight() + at.y - r.top;
+        r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
     }
     *lpRect = r;
     return TRUE;
@@ -270,10 +306,13 @@ extern "C" BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOO
     Window *w = FromHandle(hWnd);
     if (!w)
         return FALSE;
+    RECT before{};
+    GetClientRect(hWnd, &before);
     w->rect = {X, Y, X + nWidth, Y + nHeight};
     RECT client{};
     GetClientRect(hWnd, &client);
     SendMessageW(hWnd, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
+    KeepFilling(hWnd, before);
     MarkChanged();
     return TRUE;
 }

@@ -39,18 +39,29 @@ constexpr const char *kAppId = "io.github.cellora.Cellora";
 GtkHost *s_host; // for the X11 error handler, which has no user data
 
 
+// Adds a word to a comma-separated list in the environment.
+void AddToEnvList(const char *name, const char *word)
+{
+    std::string list = getenv(name) ? getenv(name) : "";
+    list += list.empty() ? word : std::string(",") + word;
+    setenv(name, list.c_str(), 1);
+}
+
 // A text view redrawn once a minute gains nothing from the GPU, and the GL
 // renderer costs a start of hundreds of milliseconds, a hundred megabytes
 // and the rasteriser's threads on a machine without one.  A renderer the
-// user chose wins.
+// user chose wins.  GL is turned off the way the toolkit running now knows
+// (GDK_DISABLE from 4.16, a debug flag before), which may be newer than the
+// one built against.
 void ChooseRenderer()
 {
     if (getenv("GSK_RENDERER"))
         return;
     setenv("GSK_RENDERER", "cairo", 1);
-    std::string debug = getenv("GDK_DEBUG") ? getenv("GDK_DEBUG") : "";
-    debug += debug.empty() ? "gl-disable" : ",gl-disable";
-    setenv("GDK_DEBUG", debug.c_str(), 1);
+    if (gtk_get_major_version() > 4 || gtk_get_minor_version() >= 16)
+        AddToEnvList("GDK_DISABLE", "gl");
+    else
+        AddToEnvList("GDK_DEBUG", "gl-disable");
 }
 
 // The core's next timer, as the ready time of a source of its own.

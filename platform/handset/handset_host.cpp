@@ -6,10 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "coredll/display.h"
+#include "coredll/frame.h"
 #include "coredll/input.h"
-#include "coredll/utf.h"
-#include "coredll/window.h"
 #include "power_status.h"
 
 namespace platform::handset {
@@ -95,19 +93,10 @@ void HandsetHost::CarryOut(const Event &event)
         RequestClose();
         break;
     case EventKind::Show:
-        if (Window *front = ForegroundWindow()) {
-            std::string text = ViewTextForLog(FindView(front->handle));
-            // A message box over it is what the user reads first: its
-            // caption, its text and its button, then an empty line.
-            std::u16string caption, message;
-            if (GetMessageBoxText(GetMessageBox(front->handle), caption, message)) {
-                AppendUtf8(text, caption);
-                text += '\n';
-                AppendUtf8(text, message, Breaks::CrLfAsLf);
-                text += "\n[ OK ]\n\n";
-            }
+        // What the user reads: the view's text, and a message box up over
+        // it, its caption, text and button.
+        if (std::string text = FrameText(CurrentFrame()); !text.empty())
             Write(text);
-        }
         break;
     }
 }

@@ -10,15 +10,21 @@
 //              following symbolic links and checked with fstat: a directory,
 //              owned by us, permission bits exactly 0700.  Anything else is
 //              refused (Open fails, Error says why) and the program runs as
-//              if it were alone.
+//              if it were alone.  Sockets in a folder whose path is too long
+//              for a socket address are reached through that descriptor.
 //   Lock       Per window class (ignoring case) one lock file, w-<key>.lock,
 //              held with flock(LOCK_EX) by the one process that answers for
 //              that class.  The kernel drops the lock with the process, so a
 //              copy that died, even by SIGKILL, leaves nothing that blocks.
-//              Lock files are never removed (removing them would race).
+//              Lock files are never removed (removing them would race).  The
+//              holder writes its process id into it.
 //   Socket     Beside it a Unix stream socket, w-<key>.sock, bound only by
 //              the lock holder after it has removed any stale one.  The
 //              holder answers FIND (class, title) and RAISE (handle) there.
+//              A live copy still listening there although its lock could be
+//              taken (its lock file was replaced) is asked all the same; a
+//              holder that can't bind the socket keeps the lock and says so
+//              (TakeNotice).
 //              Peers of another uid are dropped unheard (SO_PEERCRED); the
 //              asking side checks the answerer's uid as well.
 //   Race       The first Find for a class that finds no holder takes the lock
@@ -28,13 +34,18 @@
 //              class yet it answers "pending" and the asker keeps asking for
 //              up to two seconds.  Two launches at the same instant therefore
 //              end with one copy running and the other one finding it.
+//              A holder still alive that has not answered by then (stopped,
+//              hung, its socket gone) is found all the same, by the process
+//              id in its lock file or on its socket.
 //   Serving    The holder never polls: Fd() is an epoll descriptor, stable
 //              from Open on, that becomes readable when a peer waits.  Each
 //              Serve() does a bounded amount of work (at most 16 connections,
 //              never blocks); requests are length-limited, malformed ones are
 //              dropped, a connection that stays silent or incomplete is kept
 //              without blocking for at most a second, and at most 16 are
-//              kept at a time (the oldest goes first).
+//              kept at a time (the oldest goes first).  Out of descriptors,
+//              a spare one taken at Open lets a waiting peer be answered;
+//              without it the socket is left unwatched for a moment.
 //   Handles    A window of another process is known here by a token with a
 //              tag in its high bits that no window handle of this process
 //              carries (IsForeignHandle); bit 0 stays clear, and the handle |
@@ -66,6 +77,7 @@ bool IsForeignHandle(HWND hwnd);
 struct RaisedCopy {
     pid_t pid = 0;
     std::string where;  // where it shows its windows, as it said; may be empty
+    bool answered = true; // false: it runs but did not answer (stopped, hung)
 };
 
 // Called for a RAISE of one of our published windows: true when it was
@@ -93,12 +105,21 @@ public:
     // title both match, ignoring case (a null title matches any), or
     // nullptr; with no class, nullptr.  When no process answers for the class,
     // this process becomes the one that does.  May wait up to about two
-    // seconds for a copy that is still starting.
+    // seconds for a copy that is still starting.  A live copy that holds the
+    // class but does not answer in that time is found all the same (Raise
+    // then tells it did not answer).
     HWND Find(LPCWSTR className, LPCWSTR title);
     // Brings a window found by Find to the front of its process; false when
     // that process is gone or refused.  Waits at most about two seconds.
-    // raised, if given, learns which process it was and where it shows.
+    // raised, if given, learns which process it was (also on failure) and
+    // where it shows.  A copy that runs but does not answer counts as
+    // raised, as a hung window does, with answered false.
     bool Raise(HWND foreign, RaisedCopy *raised = nullptr);
+
+    // What the last calls found that this copy's user should know, once:
+    // that it answers for a class but others can't reach it.  Empty when
+    // there is nothing to tell.
+    std::string TakeNotice();
 
     // Our top-level window, findable by other processes until withdrawn.
     // Publishing a handle again replaces its class and title.

@@ -8,6 +8,21 @@
 
 namespace platform {
 
+namespace {
+
+// " (process P)", or nothing when P is not known.  The messages are built
+// by appending: GCC 12 at -O3 takes a literal + std::string for an
+// overlapping copy and warns.
+std::string ProcessNote(pid_t pid)
+{
+    std::string note;
+    if (pid > 0)
+        note.append(" (process ").append(std::to_string(pid)).append(")");
+    return note;
+}
+
+} // namespace
+
 void PublishedWindows::Open(const char *program)
 {
     program_ = program;
@@ -23,6 +38,7 @@ HWND PublishedWindows::Find(LPCWSTR className, LPCWSTR title)
     if (!registry_)
         return nullptr;
     HWND found = registry_->Find(className, title);
+    Note();
     if (found && title)
         foundTitles_[found] = title;
     return found;
@@ -31,14 +47,33 @@ HWND PublishedWindows::Find(LPCWSTR className, LPCWSTR title)
 BOOL PublishedWindows::Raise(HWND foreign, std::string &told)
 {
     RaisedCopy raised;
-    if (!registry_ || !IsForeignHandle(foreign) || !registry_->Raise(foreign, &raised))
+    if (!registry_ || !IsForeignHandle(foreign))
         return FALSE;
+    if (!registry_->Raise(foreign, &raised)) {
+        if (raised.pid <= 0)
+            return FALSE; // no copy of ours was ever behind that handle
+        // The launch that found it ends all the same: its user must know
+        // that nothing was brought forward.
+        std::string line = program_;
+        line.append(": the running copy").append(ProcessNote(raised.pid));
+        line.append(" closed before it could be brought to the front; start ").append(program_).append(" again");
+        fprintf(stderr, "%s\n", line.c_str());
+        return FALSE;
+    }
+    told = program_;
+    if (!raised.answered) {
+        // Found all the same, as a hung window is: a second copy would
+        // run beside it.
+        told.append(": the running copy").append(ProcessNote(raised.pid));
+        told.append(" does not answer; not starting another");
+        return TRUE;
+    }
     auto title = foundTitles_.find(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(foreign) & ~UINT_PTR(1)));
-    std::string who = title != foundTitles_.end() ? Printable(ToUtf8(title->second)) : "another copy";
-    told = program_ + ": " + who + " is already running";
+    told.append(": ").append(title != foundTitles_.end() ? Printable(ToUtf8(title->second)) : "another copy");
+    told.append(" is already running");
     if (!raised.where.empty())
-        told += " " + Printable(raised.where);
-    told += " (process " + std::to_string(raised.pid) + "); brought it to the front";
+        told.append(" ").append(Printable(raised.where));
+    told.append(ProcessNote(raised.pid)).append("; brought it to the front");
     return TRUE;
 }
 
@@ -48,6 +83,14 @@ void PublishedWindows::Created(HWND hwnd)
     if (!registry_ || !w || !w->cls)
         return;
     registry_->Publish(hwnd, w->cls->name.c_str(), w->text.c_str());
+    Note();
+}
+
+void PublishedWindows::Note()
+{
+    std::string notice = registry_->TakeNotice();
+    if (!notice.empty())
+        fprintf(stderr, "%s: %s\n", program_.c_str(), notice.c_str());
 }
 
 void PublishedWindows::Destroyed(HWND hwnd)

@@ -18,13 +18,17 @@ namespace platform {
 class PublishedWindows {
 public:
     // Opens the registry; when it can't be, says so on standard error
-    // (prefixed with program) and the copy runs as if it were alone.
+    // (prefixed with program) and the copy runs as if it were alone.  A
+    // copy that answers for its class but can't be reached by the others
+    // says so there as well, from Find or Created.
     void Open(const char *program);
 
     HWND Find(LPCWSTR className, LPCWSTR title);
     // Brings a window Find found to the front of its copy.  On success told
     // says so, for this copy's user: which window, where that copy shows
-    // it, and its process.
+    // it, and its process; or, for a copy that is there but does not
+    // answer, that it does not.  When the copy closed before it could be
+    // raised, says so on standard error and returns FALSE.
     BOOL Raise(HWND foreign, std::string &told);
 
     // A top-level window of ours now exists or has gone.
@@ -41,6 +45,9 @@ public:
     void Close();
 
 private:
+    // What the registry has to tell this copy's user, on standard error.
+    void Note();
+
     std::unique_ptr<InstanceRegistry> registry_; // while open
     std::string program_;
     std::map<HWND, std::u16string> foundTitles_; // of other copies' windows

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <list>
@@ -13,6 +14,7 @@
 #include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
@@ -34,6 +36,8 @@ constexpr int kServeBudget = 16;        // connections handled per Serve
 constexpr size_t kMaxParked = 16;       // incomplete connections kept at once
 constexpr size_t kMaxRemotes = 64;      // foreign handles remembered
 constexpr int kBacklog = 32;
+constexpr int kUnwatchedMs = 100;       // out of descriptors with no spare
+constexpr uint64_t kTimerId = 0;        // epoll tag of that moment's end
 
 constexpr int kTagShift = sizeof(uintptr_t) * CHAR_BIT - 16;
 constexpr uintptr_t kTag = 0xCE11;
@@ -47,6 +51,11 @@ int RemainingMs(uint64_t deadline)
 std::u16string_view View(LPCWSTR text)
 {
     return text ? std::u16string_view(text) : std::u16string_view();
+}
+
+bool Alive(pid_t pid)
+{
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
 }
 
 bool PeerUser(int fd, uid_t uid, pid_t *pid)
@@ -93,8 +102,20 @@ struct InstanceRegistry::State {
         std::string key;
         uint64_t handle;
         pid_t pid;
+        bool silent;          // found running but not answering
     };
-    enum class Asked { NoAnswerer, Answered, Failed };
+    enum class Asked {
+        NoAnswerer, // no socket, a stale one, or a full backlog
+        Answered,
+        Silent,     // a live copy took the connection but said nothing in time
+        Failed
+    };
+    enum class Own {
+        Taken,    // this process answers for the class from now on
+        Busy,     // another live process holds its lock
+        Occupied, // a live copy listens although the lock was free
+        Failed
+    };
 
     bool tried = false;
     bool opened = false;
@@ -102,6 +123,8 @@ struct InstanceRegistry::State {
     std::string dir;
     int dirFd = -1;
     int epollFd = -1;
+    int spareFd = -1;         // given up to accept when out of descriptors
+    int timerFd = -1;         // ends a moment with the sockets unwatched
     uid_t uid = 0;
     uint64_t nextId = 1;
     uintptr_t nextToken = 1;
@@ -109,6 +132,7 @@ struct InstanceRegistry::State {
     std::vector<Published> published;
     std::list<Conn> parked;   // oldest first
     std::deque<Remote> remotes;
+    std::string notice;       // for TakeNotice
 
     ~State()
     {
@@ -116,8 +140,9 @@ struct InstanceRegistry::State {
             close(c.fd);
         while (!owned.empty())
             Release(owned.begin()->first);
-        if (epollFd >= 0)
-            close(epollFd);
+        for (int fd : {epollFd, spareFd, timerFd})
+            if (fd >= 0)
+                close(fd);
         if (dirFd >= 0)
             close(dirFd);
     }
@@ -128,25 +153,81 @@ struct InstanceRegistry::State {
     {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::string path = dir + "/" + Name(key, ".sock");
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1); // length checked by Open
+        std::string name = Name(key, ".sock");
+        std::string path = dir + "/" + name;
+        if (path.size() >= sizeof address.sun_path) // a long folder: through the descriptor checked
+            path = "/proc/self/fd/" + std::to_string(dirFd) + "/" + name;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1); // short enough either way
         return address;
     }
 
-    // Takes the class's lock and starts answering on its socket.  busy
-    // tells whether another process holds it.
-    bool TryOwn(const std::string &key, bool &busy)
+    // A connected socket to the class's socket, or -1 with errno.
+    int Connect(const std::string &key) const
     {
-        busy = false;
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return -1;
+        sockaddr_un address = Address(key);
+        if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            int err = errno;
+            close(fd);
+            errno = err;
+            return -1;
+        }
+        return fd;
+    }
+
+    // The process of ours that listens on the class's socket, or 0.
+    pid_t Listener(const std::string &key) const
+    {
+        int fd = Connect(key);
+        pid_t pid = 0;
+        if (fd >= 0) {
+            if (!PeerUser(fd, uid, &pid))
+                pid = 0;
+            close(fd);
+        } else if (errno == EAGAIN) {
+            pid = -1; // a full backlog: someone listens, who is not known
+        }
+        return pid;
+    }
+
+    // The process id a holder wrote into its lock file, or 0.
+    static pid_t LockHolder(int lockFd)
+    {
+        char text[16] = {};
+        ssize_t n = pread(lockFd, text, sizeof text - 1, 0);
+        long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+        return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+    }
+
+    // Takes the class's lock and starts answering on its socket.  holder
+    // learns the process that answers instead, when known.
+    Own TryOwn(const std::string &key, pid_t &holder)
+    {
+        holder = 0;
         int lockFd = openat(dirFd, Name(key, ".lock").c_str(),
                             O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (lockFd < 0)
-            return false;
+            return Own::Failed;
         if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-            busy = errno == EWOULDBLOCK;
+            bool busy = errno == EWOULDBLOCK;
+            if (busy)
+                holder = LockHolder(lockFd);
             close(lockFd);
-            return false;
+            return busy ? Own::Busy : Own::Failed;
         }
+        // A copy that still listens holds a lock file that was replaced:
+        // it is the running copy, not us.
+        if (pid_t listener = Listener(key)) {
+            holder = listener > 0 ? listener : 0;
+            close(lockFd);
+            return Own::Occupied;
+        }
+        // Later launches name us by it; without it they still find us.
+        std::string pid = std::to_string(getpid()) + "\n";
+        [[maybe_unused]] bool named =
+            ftruncate(lockFd, 0) == 0 && pwrite(lockFd, pid.data(), pid.size(), 0) == ssize_t(pid.size());
         // Whatever socket is there belongs to a holder that is gone.
         unlinkat(dirFd, Name(key, ".sock").c_str(), 0);
         int listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -157,14 +238,17 @@ struct InstanceRegistry::State {
         event.data.u64 = id;
         if (listenFd < 0 || bind(listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
             listen(listenFd, kBacklog) != 0 || epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &event) != 0) {
+            // Still the one copy: the lock says so to later launches, which
+            // then find one that does not answer rather than run beside it.
+            std::string why = std::strerror(errno);
+            notice = "can't answer other copies at " + dir + "/" + Name(key, ".sock") + ": " + why +
+                     "; they will find this copy but can't bring it forward";
             if (listenFd >= 0)
                 close(listenFd);
-            unlinkat(dirFd, Name(key, ".sock").c_str(), 0);
-            close(lockFd);
-            return false;
+            listenFd = -1;
         }
         owned[key] = Owned{lockFd, listenFd, id, false};
-        return true;
+        return Own::Taken;
     }
 
     void Release(std::string key) // by value: it may name the entry it erases
@@ -172,9 +256,11 @@ struct InstanceRegistry::State {
         auto it = owned.find(key);
         if (it == owned.end())
             return;
-        close(it->second.listenFd);
-        // Only while we still hold the lock is the socket surely ours.
-        unlinkat(dirFd, Name(key, ".sock").c_str(), 0);
+        if (it->second.listenFd >= 0) {
+            close(it->second.listenFd);
+            // Only while we still hold the lock is the socket surely ours.
+            unlinkat(dirFd, Name(key, ".sock").c_str(), 0);
+        }
         close(it->second.lockFd);
         owned.erase(it);
         for (auto c = parked.begin(); c != parked.end();) {
@@ -198,36 +284,36 @@ struct InstanceRegistry::State {
         Release(key);
     }
 
+    // answerer learns the process that took the connection, also when it
+    // said nothing.
     Asked Ask(const std::string &key, const wire::Request &request, uint64_t deadline,
               pid_t expectPid, pid_t *answerer, wire::Reply &reply)
     {
-        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        int fd = Connect(key);
         if (fd < 0)
-            return Asked::Failed;
-        sockaddr_un address = Address(key);
-        if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-            int err = errno;
-            close(fd);
-            // No socket yet, a stale one, or a full backlog: ask again later.
-            return (err == ENOENT || err == ECONNREFUSED || err == EAGAIN) ? Asked::NoAnswerer
-                                                                           : Asked::Failed;
-        }
+            return (errno == ENOENT || errno == ECONNREFUSED || errno == EAGAIN) ? Asked::NoAnswerer
+                                                                                 : Asked::Failed;
         pid_t pid = 0;
         if (!PeerUser(fd, uid, &pid) || (expectPid && pid != expectPid)) {
             close(fd);
             return Asked::Failed;
         }
+        if (answerer)
+            *answerer = pid;
         std::string out = wire::Encode(request);
         size_t sent = 0;
         std::string in;
         wire::Parsed parsed = wire::Parsed::NeedMore;
+        bool timedOut = false;
         while (parsed == wire::Parsed::NeedMore) {
             pollfd p{fd, static_cast<short>(sent < out.size() ? POLLOUT : POLLIN), 0};
             int ready = poll(&p, 1, RemainingMs(deadline));
             if (ready < 0 && errno == EINTR)
                 continue;
-            if (ready <= 0)
+            if (ready <= 0) {
+                timedOut = ready == 0;
                 break;
+            }
             if (sent < out.size()) {
                 ssize_t n = send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
                 if (n < 0 && errno != EAGAIN && errno != EINTR)
@@ -246,19 +332,17 @@ struct InstanceRegistry::State {
             }
         }
         close(fd);
-        if (parsed != wire::Parsed::Complete)
-            return Asked::Failed;
-        if (answerer)
-            *answerer = pid;
-        return Asked::Answered;
+        if (parsed == wire::Parsed::Complete)
+            return Asked::Answered;
+        return timedOut ? Asked::Silent : Asked::Failed;
     }
 
-    HWND Remember(const std::string &key, uint64_t handle, pid_t pid)
+    HWND Remember(const std::string &key, uint64_t handle, pid_t pid, bool silent)
     {
         uintptr_t token = (kTag << kTagShift) | ((nextToken++ << 2) & ((uintptr_t(1) << kTagShift) - 1));
         if (remotes.size() >= kMaxRemotes)
             remotes.pop_front();
-        remotes.push_back(Remote{token, key, handle, pid});
+        remotes.push_back(Remote{token, key, handle, pid, silent});
         return reinterpret_cast<HWND>(token);
     }
 
@@ -343,6 +427,49 @@ struct InstanceRegistry::State {
         }
         parked.push_back(std::move(c));
     }
+
+    // Out of descriptors: the spare one is given up for the waiting peer,
+    // which is then answered and let go at once (RestoreSpare).  Without a
+    // spare the sockets go unwatched for a moment, so that a peer nobody
+    // can take does not wake the loop again and again.
+    int AcceptWithSpare(int listenFd)
+    {
+        if (spareFd >= 0) {
+            close(spareFd);
+            spareFd = -1;
+            int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            int err = errno;
+            if (fd >= 0)
+                return fd;
+            RestoreSpare();
+            if (err == EAGAIN)
+                return -1; // nobody waits after all
+        }
+        itimerspec moment{};
+        moment.it_value.tv_nsec = kUnwatchedMs * 1000000L;
+        if (timerFd >= 0 && timerfd_settime(timerFd, 0, &moment, nullptr) == 0)
+            Watch(0);
+        return -1;
+    }
+
+    void RestoreSpare()
+    {
+        if (spareFd < 0)
+            spareFd = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    }
+
+    // Every socket we listen on, watched for peers or not.
+    void Watch(uint32_t events)
+    {
+        for (auto &[key, o] : owned) {
+            if (o.listenFd < 0)
+                continue;
+            epoll_event event{};
+            event.events = events;
+            event.data.u64 = o.id;
+            epoll_ctl(epollFd, EPOLL_CTL_MOD, o.listenFd, &event);
+        }
+    }
 };
 
 InstanceRegistry::InstanceRegistry() : s_(std::make_unique<State>()) {}
@@ -355,19 +482,33 @@ bool InstanceRegistry::Open()
     s_->tried = true;
     s_->uid = geteuid();
     std::string path = PrivateDirPath();
-    if (path.size() + sizeof "/w-0123456789abcdef.sock" > sizeof(sockaddr_un::sun_path)) {
-        s_->error = path + ": path too long for a socket";
-        return false;
-    }
     s_->dirFd = OpenPrivateDir(path, s_->error);
     if (s_->dirFd < 0)
         return false;
+    if (path.size() + sizeof "/w-0123456789abcdef.sock" > sizeof(sockaddr_un::sun_path) &&
+        faccessat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(s_->dirFd)).c_str(), X_OK, 0) != 0) {
+        s_->error = path + ": path too long for a socket, and /proc is not there to shorten it";
+        close(s_->dirFd);
+        s_->dirFd = -1;
+        return false;
+    }
     s_->epollFd = epoll_create1(EPOLL_CLOEXEC);
     if (s_->epollFd < 0) {
         s_->error = std::string("cannot watch for other copies: ") + std::strerror(errno);
         close(s_->dirFd);
         s_->dirFd = -1;
         return false;
+    }
+    // Both are only needed once descriptors run out, when they can no
+    // longer be had.
+    s_->RestoreSpare();
+    s_->timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    epoll_event timer{};
+    timer.events = EPOLLIN;
+    timer.data.u64 = kTimerId;
+    if (s_->timerFd >= 0 && epoll_ctl(s_->epollFd, EPOLL_CTL_ADD, s_->timerFd, &timer) != 0) {
+        close(s_->timerFd);
+        s_->timerFd = -1;
     }
     s_->dir = path;
     s_->opened = true;
@@ -377,6 +518,13 @@ bool InstanceRegistry::Open()
 const std::string &InstanceRegistry::Error() const { return s_->error; }
 const std::string &InstanceRegistry::Directory() const { return s_->dir; }
 int InstanceRegistry::Fd() const { return s_->epollFd; }
+
+std::string InstanceRegistry::TakeNotice()
+{
+    std::string notice;
+    notice.swap(s_->notice);
+    return notice;
+}
 
 HWND InstanceRegistry::Find(LPCWSTR className, LPCWSTR title)
 {
@@ -398,19 +546,30 @@ HWND InstanceRegistry::Find(LPCWSTR className, LPCWSTR title)
     for (;;) {
         if (s_->owned.count(key))
             return nullptr; // we answer for this class ourselves
-        bool busy = false;
-        if (s_->TryOwn(key, busy) || !busy)
+        pid_t holder = 0;
+        State::Own own = s_->TryOwn(key, holder);
+        if (own == State::Own::Taken || own == State::Own::Failed)
             return nullptr; // nobody else runs: from now on we are the one
         wire::Reply reply;
         pid_t pid = 0;
         if (s_->Ask(key, request, deadline, 0, &pid, reply) == State::Asked::Answered) {
             if (reply.status == wire::Status::Found)
-                return s_->Remember(key, reply.handle, pid);
+                return s_->Remember(key, reply.handle, pid, false);
             if (reply.status != wire::Status::Pending)
                 return nullptr;
         }
-        if (RemainingMs(deadline) == 0)
-            return nullptr;
+        if (RemainingMs(deadline) == 0) {
+            // It holds the class and lives, but has not answered: found
+            // all the same, so that no second copy runs beside it.
+            pid_t running = pid ? pid : holder;
+            if (running && !Alive(running)) {
+                // It ended meanwhile: the class may be ours now.
+                own = s_->TryOwn(key, running);
+                if (own == State::Own::Taken || own == State::Own::Failed)
+                    return nullptr;
+            }
+            return s_->Remember(key, 0, Alive(running) ? running : 0, true);
+        }
         poll(nullptr, 0, kRetryMs);
     }
 }
@@ -423,18 +582,28 @@ bool InstanceRegistry::Raise(HWND foreign, RaisedCopy *raised)
     for (const State::Remote &remote : s_->remotes) {
         if (remote.token != token)
             continue;
-        wire::Request request;
-        request.op = wire::Op::Raise;
-        request.handle = remote.handle;
-        wire::Reply reply;
-        if (s_->Ask(remote.key, request, MonotonicMs() + kPatienceMs, remote.pid, nullptr, reply) !=
-                State::Asked::Answered ||
-            reply.status != wire::Status::Raised)
-            return false;
-        if (raised) {
+        if (raised)
             raised->pid = remote.pid;
-            raised->where = std::move(reply.where);
+        State::Asked asked = State::Asked::Silent;
+        wire::Reply reply;
+        if (!remote.silent) {
+            wire::Request request;
+            request.op = wire::Op::Raise;
+            request.handle = remote.handle;
+            asked = s_->Ask(remote.key, request, MonotonicMs() + kPatienceMs, remote.pid, nullptr, reply);
         }
+        if (asked == State::Asked::Answered) {
+            if (reply.status != wire::Status::Raised)
+                return false;
+            if (raised)
+                raised->where = std::move(reply.where);
+            return true;
+        }
+        // There but not answering, as a hung window still is; or gone.
+        if (asked != State::Asked::Silent || (remote.pid && !Alive(remote.pid)))
+            return false;
+        if (raised)
+            raised->answered = false;
         return true;
     }
     return false;
@@ -459,8 +628,8 @@ void InstanceRegistry::Publish(HWND local, LPCWSTR className, LPCWSTR title)
     if (!replaced)
         s_->published.push_back(entry);
     if (!s_->owned.count(entry.key)) {
-        bool busy = false;
-        s_->TryOwn(entry.key, busy); // held elsewhere: this window stays private
+        pid_t holder = 0;
+        s_->TryOwn(entry.key, holder); // held elsewhere: this window stays private
     }
     auto it = s_->owned.find(entry.key);
     if (it != s_->owned.end())
@@ -500,6 +669,14 @@ int InstanceRegistry::Serve(const RaiseHandler &onRaise)
     int handled = 0;
     for (int i = 0; i < ready && handled < kServeBudget; ++i) {
         uint64_t id = events[i].data.u64;
+        if (id == kTimerId) {
+            // The moment without descriptors is over: try again.
+            uint64_t expirations;
+            [[maybe_unused]] ssize_t n = read(s_->timerFd, &expirations, sizeof expirations);
+            s_->RestoreSpare();
+            s_->Watch(EPOLLIN);
+            continue;
+        }
         // Look each one up afresh: a raise handler may have changed things.
         auto conn = s_->parked.begin();
         while (conn != s_->parked.end() && conn->id != id)
@@ -523,22 +700,27 @@ int InstanceRegistry::Serve(const RaiseHandler &onRaise)
             }
         while (listenFd >= 0 && handled < kServeBudget) {
             int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            bool spare = false;
+            if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+                fd = s_->AcceptWithSpare(listenFd);
+                spare = fd >= 0;
+            }
             if (fd < 0)
                 break;
             ++handled;
-            if (!PeerUser(fd, s_->uid, nullptr)) {
-                close(fd);
-                continue;
-            }
             State::Conn c;
             c.id = s_->nextId++;
             c.fd = fd;
             c.key = key;
             c.since = now;
-            if (s_->Progress(c, onRaise))
+            // A peer on the spare descriptor is answered now or not at
+            // all: the spare is needed again the next time they run out.
+            if (!PeerUser(fd, s_->uid, nullptr) || s_->Progress(c, onRaise) || spare)
                 close(fd);
             else
                 s_->Park(std::move(c));
+            if (spare)
+                s_->RestoreSpare();
             // The handler may have let this class go.
             auto o = s_->owned.find(key);
             listenFd = o != s_->owned.end() ? o->second.listenFd : -1;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "coredll/utf.h"
+
 namespace platform::wire {
 
 namespace {
@@ -57,7 +59,7 @@ std::string Encode(const Reply &reply)
 {
     std::string out;
     Put<uint32_t>(out, kMagic);
-    std::string_view where = std::string_view(reply.where).substr(0, kMaxWhere);
+    std::string_view where = Utf8Prefix(reply.where, kMaxWhere);
     Put<uint8_t>(out, static_cast<uint8_t>(reply.status));
     Put<uint8_t>(out, 0);
     Put<uint16_t>(out, static_cast<uint16_t>(where.size()));

@@ -51,7 +51,7 @@ struct Reply {
 
 // Empty when a text is longer than kMaxText.
 std::string Encode(const Request &request);
-// where is cut to kMaxWhere bytes.
+// where is cut to at most kMaxWhere bytes, never inside a character.
 std::string Encode(const Reply &reply);
 
 enum class Parsed { Complete, NeedMore, Bad };

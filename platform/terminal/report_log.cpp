@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "coredll/display.h"
-#include "coredll/window.h"
 
 namespace platform::terminal {
 
@@ -38,20 +36,13 @@ ReportLog::ReportLog(int fd) : fd_(fd)
         watchFd_ = fd;
 }
 
-bool ReportLog::Update(HWND top)
+bool ReportLog::Update(const Frame &frame)
 {
     if (gone_)
         return false;
-    unsigned long change = ChangeCount();
-    if (seenAny_ && change == seenChange_)
+    if (frame.view.text.empty() && !frame.box.up)
         return true;
-    seenAny_ = true;
-    seenChange_ = change;
-
-    HWND view = FindView(top);
-    if (!view || GetWindowTextLengthW(view) == 0)
-        return true;
-    std::string text = ViewTextForLog(view);
+    std::string text = FrameText(frame);
     if (text == written_)
         return true;
     if (!WriteAll(fd_, text)) {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "coredll/coredll.h"
+#include "coredll/frame.h"
 
 namespace platform::terminal {
 
@@ -14,10 +14,11 @@ class ReportLog {
 public:
     explicit ReportLog(int fd);
 
-    // Writes the report view of top when its text differs from the last one
-    // written.  False once the output has gone (the reader closed the pipe,
-    // or a write failed); nothing is written after that.
-    bool Update(HWND top);
+    // Writes the frame's text when it differs from the last written and
+    // there is something to read (a report, or a message box).  False once
+    // the output has gone (the reader closed the pipe, or a write failed);
+    // nothing is written after that.
+    bool Update(const Frame &frame);
 
     // The descriptor to watch for the reader going away (a pipe or socket
     // reports an error when its other end closes), or -1.
@@ -34,8 +35,6 @@ private:
     int watchFd_ = -1;
     bool gone_ = false;
     int error_ = 0;
-    unsigned long seenChange_ = 0;
-    bool seenAny_ = false;
     std::string written_;
 };
 

@@ -16,12 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "aygshell/softkeys.h"
-#include "coredll/display.h"
 #include "coredll/edit.h"
-#include "coredll/keypad.h"
 #include "coredll/utf.h"
-#include "coredll/window.h"
 
 namespace platform::terminal {
 
@@ -112,84 +108,58 @@ std::vector<std::u16string_view> Wrap(std::u16string_view text, int width)
     return lines;
 }
 
-// The view's screen position: its rectangle is relative to the client area
-// of its parent, and the client area of a top-level window starts at row 1.
-void ViewOrigin(const Window *view, const Window *top, int &y, int &x)
-{
-    y = view->rect.top;
-    x = view->rect.left;
-    for (const Window *p = view->parent; p && p != top; p = p->parent) {
-        y += p->rect.top;
-        x += p->rect.left;
-    }
-    y += 1;
-}
-
+// Draws the view of the frame, its client area starting at row top.
 // Returns whether the view shows its caret, and where.
-bool DrawView(HWND top, int rows, int cols, int &caretY, int &caretX)
+bool DrawView(const FrameView &view, int top, int rows, int cols, int &caretY, int &caretX)
 {
-    HWND hview = FindView(top);
-    const Window *view = FromHandle(hview);
-    EditView ev;
-    if (!view || !IsVisible(view) || !GetEditView(hview, ev))
+    if (!view.shown)
         return false;
-
-    int y0, x0;
-    ViewOrigin(view, FromHandle(top), y0, x0);
-    int width = view->rect.right - view->rect.left;
-    int height = ev.visibleRows;
-    // The view keeps its size when the terminal shrinks: it is cut off at
-    // the client area's edges.
-    Clip clip{std::max(1, y0), std::min(rows - 1, y0 + height), std::max(0, x0),
-              std::min(cols, x0 + width)};
+    int y0 = top + view.rect.top, x0 = view.rect.left;
+    int width = view.rect.right - view.rect.left;
+    int height = view.rows;
+    // A view larger than the screen is cut off at the client area's edges.
+    Clip clip{std::max(top, y0), std::min(rows - 1, y0 + height), std::max(0, x0), std::min(cols, x0 + width)};
     if (clip.top >= clip.bottom || clip.left >= clip.right)
         return false;
 
     Clip textClip = clip;
-    textClip.right = std::min(clip.right, x0 + ev.textWidth);
-    for (int r = 0; r < height; ++r) {
-        size_t index = size_t(ev.firstVisible) + size_t(r);
-        if (ev.firstVisible < 0 || index >= ev.lines.size())
-            break;
-        const EditLine &line = ev.lines[index];
-        if (line.start > ev.text.size())
-            continue;
-        DrawRun(y0 + r, x0, std::u16string_view(ev.text).substr(line.start, line.length), textClip, A_NORMAL);
+    textClip.right = std::min(clip.right, x0 + view.textWidth);
+    for (size_t r = 0; r < view.lines.size(); ++r) {
+        const FrameLine &line = view.lines[r];
+        std::u16string_view text(line.text);
+        int y = y0 + int(r);
+        // The selection in reverse video, the rest as it is.
+        int selX = x0 + TextCells(text.substr(0, line.selFrom));
+        DrawRun(y, x0, text.substr(0, line.selFrom), textClip, A_NORMAL);
+        DrawRun(y, selX, text.substr(line.selFrom, line.selTo - line.selFrom), textClip, A_REVERSE);
+        DrawRun(y, selX + TextCells(text.substr(line.selFrom, line.selTo - line.selFrom)), text.substr(line.selTo),
+                textClip, A_NORMAL);
     }
 
-    if (ev.vscroll && width > 0) {
+    if (view.scrollBar && width > 0) {
         int bar = x0 + width - 1;
-        int total = int(ev.lines.size());
-        int thumb = 0, thumbTop = 0;
-        if (height > 0 && total > height) {
-            thumb = std::max(1, height * height / total);
-            int travel = height - thumb;
-            thumbTop = std::clamp(ev.firstVisible, 0, total - height) * travel / (total - height);
-        }
         for (int r = 0; r < height; ++r) {
             if (!clip.Holds(y0 + r, bar, 1))
                 continue;
-            if (thumb && r >= thumbTop && r < thumbTop + thumb)
+            if (view.thumbRows && r >= view.thumbTop && r < view.thumbTop + view.thumbRows)
                 mvaddch(y0 + r, bar, ' ' | A_REVERSE);
             else
                 mvaddch(y0 + r, bar, ACS_CKBOARD);
         }
     }
 
-    caretY = y0 + ev.caretLine - ev.firstVisible;
-    // At the end of a full line the caret stays in the last text column.
-    caretX = x0 + std::min(ev.caretX, std::max(ev.textWidth - 1, 0));
-    return GetFocus() == hview && ev.caretLine >= ev.firstVisible && ev.caretLine < ev.firstVisible + height &&
-           clip.Holds(caretY, caretX, 1);
+    caretY = y0 + view.caretRow;
+    caretX = x0 + view.caretX;
+    return view.caretShown && clip.Holds(caretY, caretX, 1);
 }
 
-void DrawMessageBox(HWND box, int rows, int cols)
+void DrawMessageBox(const FrameBox &box, int rows, int cols)
 {
-    std::u16string caption, text;
-    if (!GetMessageBoxText(box, caption, text) || cols < 8 || rows < 5)
+    if (!box.up || cols < 8 || rows < 5)
         return;
+    const std::u16string &caption = box.caption, &text = box.text;
 
-    static const std::u16string kOk = u"[ OK ]";
+    const std::u16string kOk = u"[ " + box.button + u" ]";
     int maxInner = cols - 4;
     std::vector<std::u16string_view> lines = Wrap(text, maxInner);
     int inner = std::max(TextCells(caption) + 2, TextCells(kOk));
@@ -236,18 +206,18 @@ void DrawMessageBox(HWND box, int rows, int cols)
 // Like the handset's bar: one key at each end, each shown with the key that
 // presses it; between them, where there is room, how to leave.  Returns
 // where each key was drawn.
-void DrawSoftKeys(int row, int cols, const ShownKey &left, const ShownKey &right, Screen::BarKey drawn[2])
+void DrawSoftKeys(int row, int cols, const FrameKey &left, const FrameKey &right, Screen::BarKey drawn[2])
 {
     Clip clip{row, row + 1, 0, cols};
     FillRow(row, 0, cols, A_REVERSE);
-    int leftEnd = 1 + TextCells(left.text);
-    int rightX = std::max(1, cols - 1 - TextCells(right.text));
+    int leftEnd = 1 + TextCells(left.shown);
+    int rightX = std::max(1, cols - 1 - TextCells(right.shown));
     static const std::u16string kLeave = u"^C Quit";
     int room = rightX - leftEnd;
     if (room >= int(kLeave.size()) + 4)
         DrawRun(row, leftEnd + (room - int(kLeave.size())) / 2, kLeave, clip, A_REVERSE | A_DIM);
-    DrawRun(row, rightX, right.text, clip, A_REVERSE);
-    DrawRun(row, 1, left.text, clip, A_REVERSE | A_BOLD);
+    DrawRun(row, rightX, right.shown, clip, A_REVERSE);
+    DrawRun(row, 1, left.shown, clip, A_REVERSE | A_BOLD);
     // A click a cell either side of a label still hits it.
     drawn[0] = {row, 0, std::min(leftEnd + 1, cols), left.vk};
     drawn[1] = {row, std::max(rightX - 1, 0), cols, right.vk};
@@ -370,6 +340,7 @@ void Screen::Close()
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
+    EndFlash(); // the screen the right way round before it goes
     if (titleSet_)
         WriteOut("\033[23;0t"); // the title the terminal had
     titleSet_ = false;
@@ -386,7 +357,7 @@ void Screen::Resize(int cols, int rows)
         resizeterm(rows, cols);
 }
 
-void Screen::Draw(HWND top, bool forceWhole)
+void Screen::Draw(const Frame &frame, bool forceWhole)
 {
     if (!screen_)
         return;
@@ -396,22 +367,17 @@ void Screen::Draw(HWND top, bool forceWhole)
     barKeys_[0] = barKeys_[1] = BarKey{};
     bool caret = false;
     int caretY = 0, caretX = 0;
-    Window *w = FromHandle(top);
-    if (w && rows >= 1 && cols >= 1) {
+    if (frame.window && rows >= 1 && cols >= 1) {
         Clip titleClip{0, 1, 0, cols};
-        DrawRun(0, 0, w->text, titleClip, A_BOLD);
+        DrawRun(0, 0, frame.title, titleClip, A_BOLD);
         if (rows >= 3)
-            caret = DrawView(top, rows, cols, caretY, caretX);
-        HWND box = GetMessageBox(top);
-        if (box) {
+            caret = DrawView(frame.view, 1, rows, cols, caretY, caretX);
+        if (frame.box.up) {
             caret = false;
-            DrawMessageBox(box, rows, cols);
+            DrawMessageBox(frame.box, rows, cols);
         }
-        if (rows >= 2) {
-            ShownKey left, right;
-            SoftKeyBar(top, left, right);
-            DrawSoftKeys(rows - 1, cols, left, right, barKeys_);
-        }
+        if (rows >= 2)
+            DrawSoftKeys(rows - 1, cols, frame.keys[0], frame.keys[1], barKeys_);
     }
     if (caret)
         move(caretY, caretX);
@@ -419,8 +385,8 @@ void Screen::Draw(HWND top, bool forceWhole)
     if (forceWhole)
         clearok(curscr, TRUE);
     refresh();
-    if (w)
-        SetTitle(w->text);
+    if (frame.window)
+        SetTitle(frame.title);
 }
 
 UINT Screen::SoftKeyAt(int y, int x) const
@@ -431,10 +397,62 @@ UINT Screen::SoftKeyAt(int y, int x) const
     return 0;
 }
 
-void Screen::Flash()
+void Screen::Flash(uint64_t nowMs)
 {
+    if (!screen_ || flashing_)
+        return;
+    const char *cap = tigetstr(const_cast<char *>("flash"));
+    if (!cap || cap == reinterpret_cast<const char *>(-1)) {
+        beep(); // the audible bell, where the terminal shows none
+        return;
+    }
+    // The screen turns over, and back once the delay the terminal asks for
+    // has passed: the loop goes on meanwhile rather than sleep through it.
+    FlashSteps steps = SplitFlash(cap);
+    WriteOut(steps.on);
+    if (steps.off.empty())
+        return;
+    flashOff_ = steps.off;
+    flashEndsMs_ = nowMs + steps.delayMs;
+    flashing_ = true;
+}
+
+uint64_t Screen::FlashEndsAt() const
+{
+    return flashing_ ? flashEndsMs_ : UINT64_MAX;
+}
+
+void Screen::EndFlash()
+{
+    if (!flashing_)
+        return;
+    flashing_ = false;
     if (screen_)
-        flash();
+        WriteOut(flashOff_);
+}
+
+FlashSteps SplitFlash(std::string_view cap)
+{
+    FlashSteps steps;
+    std::string *part = &steps.on;
+    for (size_t i = 0; i < cap.size(); ++i) {
+        if (cap.compare(i, 2, "$<") == 0) {
+            size_t end = cap.find('>', i);
+            if (end == std::string_view::npos)
+                break;
+            // A delay of whole milliseconds, maybe with tenths and flags.
+            unsigned ms = 0;
+            for (size_t k = i + 2; k < end && cap[k] >= '0' && cap[k] <= '9'; ++k)
+                ms = std::min(ms * 10 + unsigned(cap[k] - '0'), 10000u);
+            if (part == &steps.on && !steps.on.empty())
+                part = &steps.off;
+            steps.delayMs += ms;
+            i = end;
+            continue;
+        }
+        *part += cap[i];
+    }
+    return steps;
 }
 
 } // namespace platform::terminal

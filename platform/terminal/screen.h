@@ -1,14 +1,16 @@
-// The terminal as the handset's screen, drawn with ncurses: the foreground
-// window's title on the top row, its client area below, the soft-key bar on
-// the bottom row, and the message box over it while one is up.
+// The terminal as the handset's screen, drawn with ncurses from a frame:
+// the window's title on the top row, its client area below, the soft-key
+// bar on the bottom row, and the message box over it while one is up.
 // Internal to the platform layer.
 #ifndef CELLORA_TERMINAL_SCREEN_H
 #define CELLORA_TERMINAL_SCREEN_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "coredll/coredll.h"
+#include "coredll/frame.h"
 
 typedef struct screen SCREEN;
 
@@ -42,11 +44,15 @@ public:
     // The terminal changed size: take up the new size.
     void Resize(int cols, int rows);
 
-    // Draws the window whole; forceWhole repaints every cell, not just the
+    // Draws the frame whole; forceWhole repaints every cell, not just the
     // changed ones (after a resize, or when something else drew over us).
-    void Draw(HWND top, bool forceWhole);
-    // Visible bell, or the audible one where the terminal has none.
-    void Flash();
+    void Draw(const Frame &frame, bool forceWhole);
+    // Visible bell, or the audible one where the terminal has none.  The
+    // screen turns back at FlashEndsAt (UINT64_MAX: not flashing), when the
+    // loop calls EndFlash; a flash under way is not started again.
+    void Flash(uint64_t nowMs);
+    uint64_t FlashEndsAt() const;
+    void EndFlash();
 
     // The soft key drawn at a cell, or 0.
     UINT SoftKeyAt(int y, int x) const;
@@ -65,7 +71,20 @@ private:
     bool titleSet_ = false;  // ...and has ours, its own kept
     std::u16string title_;
     BarKey barKeys_[2];
+    bool flashing_ = false;
+    uint64_t flashEndsMs_ = 0;
+    std::string flashOff_;
 };
+
+// The terminal's flash sequence split at its delay: what turns the screen
+// over, how long it stays so, what turns it back.  Without a delay it all
+// goes at once, in on.
+struct FlashSteps {
+    std::string on;
+    unsigned delayMs = 0;
+    std::string off;
+};
+FlashSteps SplitFlash(std::string_view cap);
 
 } // namespace platform::terminal
 

@@ -20,22 +20,12 @@
 #include "battery/sysfs_power.h"
 #include "coredll/clock.h"
 #include "coredll/input.h"
-#include "coredll/window.h"
 #include "signals/signals.h"
 #include "terminal/keys.h"
 
 namespace platform::terminal {
 
 namespace {
-
-// What the program is shown in: the foreground window, or when nothing is
-// active the newest window on screen.
-HWND FrontWindow()
-{
-    Window *w = ForegroundWindow();
-    return w ? w->handle : nullptr;
-}
-
 
 // The smallest screen the window layout can be given: a title row, one row
 // of client area, the soft-key bar; a text column and the scroll bar.
@@ -121,6 +111,16 @@ uint64_t TerminalHost::NowMs()
 
 void TerminalHost::Wait(uint64_t deadlineMs)
 {
+    WaitUntil(std::min(deadlineMs, screen_.FlashEndsAt()));
+}
+
+void TerminalHost::Poll()
+{
+    WaitUntil(0);
+}
+
+void TerminalHost::WaitUntil(uint64_t deadlineMs)
+{
     pollfd fds[4];
     nfds_t count = 0;
     auto add = [&](int fd, short events) {
@@ -145,6 +145,8 @@ void TerminalHost::Wait(uint64_t deadlineMs)
         timeoutp = &timeout;
     }
     int ready = ppoll(fds, count, timeoutp, nullptr);
+    if (screen_.FlashEndsAt() <= NowMs())
+        screen_.EndFlash();
     if (ready <= 0)
         return;
 
@@ -169,10 +171,10 @@ void TerminalHost::Wait(uint64_t deadlineMs)
             return DisplayDescription();
         });
     }
-    // What changed without a message (a resize, a raise) is shown now: the
-    // core calls Idle only after it has handled a message.
-    if (redrawWhole_ || flash_)
-        Present();
+    // A resize that left the window as it was is drawn here: the core
+    // presents only frames that changed.
+    if (redrawWhole_)
+        Show();
 }
 
 void TerminalHost::ReadSignals()
@@ -214,30 +216,15 @@ void TerminalHost::Resize()
     if (!screen_.IsOpen() || !TerminalSize(cols, rows))
         return;
     screen_.Resize(cols, rows);
-    ScreenSize(cols, rows);
-    // Top-level windows fill the screen; what they hold keeps its size.
-    std::vector<HWND> tops;
-    for (Window *w : TopLevelWindows()) {
-        if (!w->owner && !w->destroying)
-            tops.push_back(w->handle);
-    }
-    for (HWND top : tops)
-        MoveWindow(top, 0, 0, cols, rows, TRUE);
     redrawWhole_ = true;
-}
-
-void TerminalHost::AskToClose()
-{
-    if (!RequestClose())
-        PostQuitMessage(0); // no window left to ask: end the loop itself
+    // Top-level windows fill the screen.
+    ScreenSizeChanged();
 }
 
 void TerminalHost::BringToFront(HWND hwnd)
 {
     // Bit 0: with the window the user last used over it, a message box say.
     SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(hwnd) | 1));
-    flash_ = true;
-    redrawWhole_ = true;
 }
 
 void TerminalHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
@@ -249,23 +236,27 @@ void TerminalHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
         Tell("cellora: " + power_.NoBatteryNote());
 }
 
-void TerminalHost::Idle()
+void TerminalHost::Present(const Frame &frame)
 {
-    Present();
+    // Brought to the front: something else may have drawn over the screen,
+    // and the user is told where the program is.
+    if (frame.raises != frame_.raises)
+        flash_ = redrawWhole_ = true;
+    frame_ = frame;
+    drawn_ = false;
+    Show();
 }
 
-void TerminalHost::Present()
+void TerminalHost::Show()
 {
     if (OpenScreen()) {
-        unsigned long change = ChangeCount();
-        if (!drawn_ || change != drawnChange_ || redrawWhole_) {
-            screen_.Draw(FrontWindow(), redrawWhole_);
+        if (!drawn_ || redrawWhole_) {
+            screen_.Draw(frame_, redrawWhole_);
             drawn_ = true;
-            drawnChange_ = change;
             redrawWhole_ = false;
         }
         if (flash_) {
-            screen_.Flash();
+            screen_.Flash(NowMs());
             flash_ = false;
         }
         return;
@@ -274,7 +265,7 @@ void TerminalHost::Present()
     redrawWhole_ = false;
     if (log_.Gone())
         return;
-    if (!log_.Update(FrontWindow())) {
+    if (!log_.Update(frame_)) {
         // The reader has gone (quietly), or the output failed.
         if (int error = log_.Error())
             fprintf(stderr, "cellora: can't write the report: %s\n", strerror(error));
@@ -340,12 +331,6 @@ void TerminalHost::TopLevelCreated(HWND hwnd)
 void TerminalHost::TopLevelDestroyed(HWND hwnd)
 {
     registry_.Destroyed(hwnd);
-}
-
-void TerminalHost::Raised(HWND hwnd)
-{
-    (void)hwnd;
-    redrawWhole_ = true;
 }
 
 } // namespace platform::terminal

@@ -35,8 +35,9 @@ public:
 
     uint64_t NowMs() override;
     void Wait(uint64_t deadlineMs) override;
+    void Poll() override;
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override;
-    void Idle() override;
+    void Present(const Frame &frame) override;
     void ScreenSize(int &cols, int &rows) override;
     int TextWidth(std::u16string_view run) override;
     HWND FindForeignWindow(LPCWSTR className, LPCWSTR title) override;
@@ -44,15 +45,15 @@ public:
     std::string DisplayDescription() override;
     void TopLevelCreated(HWND hwnd) override;
     void TopLevelDestroyed(HWND hwnd) override;
-    void Raised(HWND hwnd) override;
 
 private:
     bool OpenScreen();
-    // Draws the screen, or writes the log, for what changed.
-    void Present();
+    // Draws the frame on the screen, or writes it to the log.
+    void Show();
+    // Waits on every descriptor until deadlineMs (0: only looks).
+    void WaitUntil(uint64_t deadlineMs);
     void ReadSignals();
     void Resize();
-    void AskToClose();
     void BringToFront(HWND hwnd);
     bool TerminalSize(int &cols, int &rows) const;
     // Tells the user on standard error, now or once the screen is given
@@ -67,7 +68,7 @@ private:
     ReportLog log_;
     PowerSupplyReader power_{PowerSupplyFolder()};
     bool powerRead_ = false;
-    unsigned long drawnChange_ = 0;
+    Frame frame_;              // the last presented
     bool drawn_ = false;
     bool redrawWhole_ = false;
     bool flash_ = false;

@@ -2,10 +2,10 @@
 // refreshes it goes missing, is emptied, garbled, made unreadable or
 // replaced by a file, the battery is pulled and put back, or reads a level
 // no battery has.  Every refresh must still write the whole report: a
-// battery read before and still there keeps its last level through a bad
-// reading, the platform's unknown values stand where nothing can be told
-// (no battery, or the charger state), and the right values come back with
-// the folder.
+// battery read before keeps its last level through a bad reading and for a
+// few minutes while it or the folder is away, the platform's unknown values
+// stand where nothing can be told (no battery, one away longer, or the
+// charger state), and the right values come back with the folder.
 //
 // Each step's report is checked against the one the same refresh writes
 // when the platform reports the expected status outright.
@@ -48,13 +48,16 @@ Nodes Battery(const char *status, const char *capacity)
                   {{"type", "Battery\n"}, {"present", "1\n"}, {"status", status}, {"capacity", capacity}});
 }
 
-// The power status read from a folder, as the terminal program reads it:
-// with the folder's files kept open from one refresh to the next.
+// The power status read from a folder, as the terminal program reads it,
+// at the minute the program has run to.
 class FolderHost : public faults_test::TestHost {
 public:
     std::string folder;
     std::unique_ptr<platform::PowerSupplyReader> reader;
-    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override { reader->Read(status); }
+    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
+    {
+        reader->Read(status, uint64_t(g_stats.minutesRunning) * 60 * 1000);
+    }
 };
 
 // The power status given outright.
@@ -74,7 +77,11 @@ struct Step {
     BYTE acLine;         // what the platform should report after the change
     BYTE percent;
     const char *opening; // the report's first line
+    int minutes = 1;     // after the step before
 };
+
+// Longer than a battery away keeps its level.
+constexpr int kAwayTooLong = 6;
 
 struct Timeline {
     const char *name;
@@ -179,7 +186,7 @@ TEST_P(PowerFolderFaultTest, EveryRefreshWritesTheWholeReport)
     for (const Step &step : GetParam().steps) {
         SCOPED_TRACE(step.what);
         step.change(tree);
-        g_stats.minutesRunning++;
+        g_stats.minutesRunning += step.minutes;
         UsageStats before = g_stats;
         RefreshReport();
         std::string report = faults_test::ReportView::Utf8Text();
@@ -199,14 +206,18 @@ TEST_P(PowerFolderFaultTest, EveryRefreshWritesTheWholeReport)
 INSTANTIATE_TEST_SUITE_P(
     Timelines, PowerFolderFaultTest,
     testing::Values(
+        // Away for a moment, the battery keeps its level; the charger state
+        // can't be told.
         Timeline{"folder_goes_and_comes_back",
                  {{"healthy", Healthy, AC_LINE_OFFLINE, 77, " battery level : 77%"},
-                  {"folder missing", Missing, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN, " level : 255%"},
+                  {"folder missing", Missing, AC_LINE_UNKNOWN, 77, " level : 77%"},
                   kBack,
-                  {"folder emptied", Emptied, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN, " level : 255%"},
+                  {"folder emptied", Emptied, AC_LINE_UNKNOWN, 77, " level : 77%"},
                   kBack,
-                  {"folder replaced by a file", ReplacedByFile, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN,
-                   " level : 255%"},
+                  {"folder replaced by a file", ReplacedByFile, AC_LINE_UNKNOWN, 77, " level : 77%"},
+                  kBack,
+                  {"folder missing too long", Missing, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN, " level : 255%",
+                   kAwayTooLong},
                   kBack}},
         // The battery keeps its level; the charger state is what can be told.
         Timeline{"garbage_and_unreadable_attributes",
@@ -225,16 +236,16 @@ INSTANTIATE_TEST_SUITE_P(
         Timeline{"battery_pulled_and_put_back",
                  {{"healthy", Healthy, AC_LINE_OFFLINE, 77, " battery level : 77%"},
                   // The adapter still says it is unplugged.
-                  {"battery removed", BatteryOut, AC_LINE_OFFLINE, BATTERY_PERCENTAGE_UNKNOWN,
-                   " battery level : 255%"},
+                  {"battery removed", BatteryOut, AC_LINE_OFFLINE, 77, " battery level : 77%"},
                   {"put back, charged elsewhere", Level("64\n"), AC_LINE_OFFLINE, 64, " battery level : 64%"},
-                  {"says it isn't there", Absent, AC_LINE_OFFLINE, BATTERY_PERCENTAGE_UNKNOWN,
-                   " battery level : 255%"},
+                  {"says it isn't there", Absent, AC_LINE_OFFLINE, 64, " battery level : 64%"},
                   {"on the charger",
                    [](SupplyTree &tree) {
                        tree.Add(Join({Adapter("1\n"), Battery("Charging\n", "65\n")}));
                    },
-                   AC_LINE_ONLINE, 65, " charging  level : 65%"}}},
+                   AC_LINE_ONLINE, 65, " charging  level : 65%"},
+                  {"removed too long", BatteryOut, AC_LINE_ONLINE, BATTERY_PERCENTAGE_UNKNOWN,
+                   " charging  level : 255%", kAwayTooLong}}},
         // Out of range for a moment: the last good level stands.
         Timeline{"levels_no_battery_has",
                  {{"healthy", Healthy, AC_LINE_OFFLINE, 77, " battery level : 77%"},

@@ -1,4 +1,5 @@
-// A reader must see every change a fresh read sees.  A folder of the
+// A reader must see every change a fresh read sees, once a battery that
+// went away has been away longer than it keeps its level.  A folder of the
 // kernel's kind keeps its files open and is told of supplies coming and
 // going by a count of device events (here a file the test moves itself);
 // any other folder, such as a demo's, is read afresh whatever was done to
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battery/power_reading.h"
 #include "battery/sysfs_power.h"
 #include "supply_tree.h"
 
@@ -32,6 +34,8 @@ namespace fs = std::filesystem;
 // The folder read, one level down so that what holds it can be replaced.
 constexpr const char *kFolder = "up/power_supply";
 constexpr const char *kEventCount = "uevent_seqnum";
+// Past the time a battery away keeps its level.
+constexpr uint64_t kLater = platform::battery::LastGood::kKeepGoneMs + 1;
 
 std::string In(const std::string &path) { return std::string(kFolder) + "/" + path; }
 
@@ -74,7 +78,7 @@ TEST_P(ReaderSees, WhatAFreshReadSees)
     platform::PowerSupplyReader kept(folder.c_str(), count.c_str());
     platform::PowerSupplyReader &reader = policy == kKept ? kept : afresh;
     SYSTEM_POWER_STATUS_EX status;
-    reader.Read(status);
+    reader.Read(status, 0);
     ASSERT_EQ(status.BatteryLifePercent, 77);
 
     change.apply(tree);
@@ -83,11 +87,11 @@ TEST_P(ReaderSees, WhatAFreshReadSees)
     SYSTEM_POWER_STATUS_EX fresh = ReadFresh(folder);
     EXPECT_EQ(fresh.ACLineStatus, change.acLine);
     EXPECT_EQ(fresh.BatteryLifePercent, change.percent);
-    // Right after the change, and again from the files then kept.
+    // After the change, and again from the files then kept.
     for (int time = 0; time < 2; ++time) {
         SCOPED_TRACE(time);
         memset(&status, 0x5A, sizeof status);
-        reader.Read(status);
+        reader.Read(status, kLater + uint64_t(time));
         EXPECT_EQ(memcmp(&status, &fresh, sizeof status), 0)
             << "read " << int(status.ACLineStatus) << "/" << int(status.BatteryLifePercent) << ", fresh "
             << int(fresh.ACLineStatus) << "/" << int(fresh.BatteryLifePercent);

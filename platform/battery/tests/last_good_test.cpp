@@ -1,10 +1,13 @@
 // A reader going on from one reading to the next keeps, for a battery read
 // before and still there, the last good value of whatever its level is told
-// by when one reading of it fails or is out of range; the level is unknown
-// only while no battery was ever read well, once the battery is gone (its
-// folder gone, or its present 0), and the charger state is read as it is.
-// Each timeline runs read afresh and, for the steps the kernel can make,
-// from kept files with the count of device events moved after each step.
+// by when one reading of it fails or is out of range, and keeps it for a few
+// minutes while the battery is away (its folder gone or made again, its
+// present 0, the whole folder unreadable); the level is unknown only while
+// no battery was ever read well and once the battery has been away longer.
+// The charger state is read as it is.  Each timeline runs read afresh and,
+// for the steps the kernel can make, from kept files with the count of
+// device events moved after each step; a step is a minute after the one
+// before unless it says otherwise.
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battery/power_reading.h"
 #include "battery/sysfs_power.h"
 #include "supply_tree.h"
 
@@ -95,7 +99,12 @@ struct Step {
     BYTE acLine;
     BYTE percent;
     bool kernelMakes = true;  // also kept files see this change
+    int minutes = 1;          // after the step before
 };
+
+// Longer than a battery away keeps its level.
+constexpr int kAwayTooLong = 6;
+static_assert(kAwayTooLong * 60 * 1000 > platform::battery::LastGood::kKeepGoneMs);
 
 struct Timeline {
     const char *name;
@@ -119,14 +128,16 @@ TEST_P(LastGood, Timeline)
     platform::PowerSupplyReader kept(folder.c_str(), count.c_str());
     platform::PowerSupplyReader &reader = policy == kKept ? kept : afresh;
     int events = 1;
+    uint64_t now = 0;
     for (const Step &step : timeline.steps) {
+        now += uint64_t(step.minutes) * 60 * 1000;
         if (policy == kKept && !step.kernelMakes)
             continue;
         SCOPED_TRACE(step.what);
         step.change(tree);
         tree.Add(Node{kEventCount, std::to_string(++events) + "\n"});
         SYSTEM_POWER_STATUS_EX status;
-        reader.Read(status);
+        reader.Read(status, now);
         EXPECT_EQ(status.ACLineStatus, step.acLine);
         EXPECT_EQ(status.BatteryLifePercent, step.percent);
         if (step.percent == kNoPercent)
@@ -161,24 +172,41 @@ std::vector<Timeline> Timelines()
         {"battery_gone",
          Join({Mains("0\n"), Battery("BAT0", "Discharging\n", "77\n"), {{In("BAT0/present"), "1\n"}}}),
          {{"healthy", kNothing, AC_LINE_OFFLINE, 77},
-          {"removed", Remove(In("BAT0")), AC_LINE_OFFLINE, kNoPercent},
-          // Not the battery read before: nothing of it to keep.
+          {"removed", Remove(In("BAT0")), AC_LINE_OFFLINE, 77},
+          // Its folder made again: the same battery, its driver reloaded.
           {"back with garbage",
            Add(Join({Battery("BAT0", "Discharging\n", "x\n"), {{In("BAT0/present"), "1\n"}}})), AC_LINE_OFFLINE,
-           kNoPercent},
+           77},
           {"then a level", Set("BAT0/capacity", "60\n"), AC_LINE_OFFLINE, 60},
-          {"present 0", Set("BAT0/present", "0\n"), AC_LINE_OFFLINE, kNoPercent},
+          {"present 0", Set("BAT0/present", "0\n"), AC_LINE_OFFLINE, 60},
           {"present again with garbage", Both(Set("BAT0/present", "1\n"), Set("BAT0/capacity", "\n")),
-           AC_LINE_OFFLINE, kNoPercent},
+           AC_LINE_OFFLINE, 60},
+          {"present 0 again", Set("BAT0/present", "0\n"), AC_LINE_OFFLINE, 60},
+          {"still away at the last minute kept", kNothing, AC_LINE_OFFLINE, 60, true, 4},
+          {"away too long", kNothing, AC_LINE_OFFLINE, kNoPercent, true, 1},
+          // Gone: nothing of it is left to keep.
+          {"present with garbage after that", Set("BAT0/present", "1\n"), AC_LINE_OFFLINE, kNoPercent},
           // A present that can't be read counts as present.
           {"a level, present garbled", Both(Set("BAT0/present", "?\n"), Set("BAT0/capacity", "61\n")),
            AC_LINE_OFFLINE, 61},
-          {"garbage, present garbled", Set("BAT0/capacity", "\n"), AC_LINE_OFFLINE, 61}}},
+          {"garbage, present garbled", Set("BAT0/capacity", "\n"), AC_LINE_OFFLINE, 61},
+          {"removed for long", Remove(In("BAT0")), AC_LINE_OFFLINE, kNoPercent, true, kAwayTooLong},
+          {"back with garbage after that",
+           Add(Join({Battery("BAT0", "Discharging\n", "x\n"), {{In("BAT0/present"), "1\n"}}})), AC_LINE_OFFLINE,
+           kNoPercent}}},
+        // The whole folder can't be read: the charger state can't be told,
+        // the battery keeps its level for a few minutes all the same.
         {"folder_gone",
          laptop,
          {{"healthy", kNothing, AC_LINE_OFFLINE, 77},
-          {"folder removed", Remove(kFolder), AC_LINE_UNKNOWN, kNoPercent, false},
+          {"folder removed", Remove(kFolder), AC_LINE_UNKNOWN, 77, false},
           {"back with garbage", Add(Join({Mains("0\n"), Battery("BAT0", "Discharging\n", "x\n")})),
+           AC_LINE_OFFLINE, 77, false},
+          {"replaced by a file", Both(Remove(kFolder), Add({{kFolder, "not a folder\n"}})), AC_LINE_UNKNOWN, 77,
+           false},
+          {"away too long", kNothing, AC_LINE_UNKNOWN, kNoPercent, false, kAwayTooLong},
+          {"back with garbage after that",
+           Both(Remove(kFolder), Add(Join({Mains("0\n"), Battery("BAT0", "Discharging\n", "x\n")}))),
            AC_LINE_OFFLINE, kNoPercent, false}}},
         {"charger_state_read_as_it_is",
          Join({Mains("1\n"), Battery("BAT0", "Charging\n", "50\n")}),
@@ -192,7 +220,9 @@ std::vector<Timeline> Timelines()
          {{"both read", kNothing, AC_LINE_OFFLINE, 55},
           {"one garbled while the other moves", Both(Set("BAT1/capacity", "x\n"), Set("BAT0/capacity", "30\n")),
            AC_LINE_OFFLINE, 50},
-          {"the garbled one removed", Remove(In("BAT1")), AC_LINE_OFFLINE, 30},
+          // Away for a moment, it still counts with its last good level.
+          {"the garbled one removed", Remove(In("BAT1")), AC_LINE_OFFLINE, 50},
+          {"away too long", kNothing, AC_LINE_OFFLINE, 30, true, kAwayTooLong},
           // A battery never read well can't be combined with the other.
           {"back with garbage", Add(Battery("BAT1", "Unknown\n", "x\n")), AC_LINE_OFFLINE, kNoPercent},
           {"then a level", Set("BAT1/capacity", "90\n"), AC_LINE_OFFLINE, 60}}},

@@ -4,9 +4,10 @@
 // set of supplies (a charger, a USB port and two batteries), and the
 // attributes past the end of the input are missing.  Each input is read
 // twice: on its own, and by one reading that goes on from the inputs
-// before, as a reader goes on from minute to minute keeping its batteries'
-// last good values.  Neither may crash, and both must report only values
-// the platform defines, agreeing on all but the level.
+// before, a minute after the one before, as a reader goes on from minute to
+// minute keeping its batteries' last good values (and those of batteries
+// away for a few minutes).  Neither may crash, and both must report only
+// values the platform defines, agreeing on the charger state.
 //
 // The files themselves hand their bytes straight to the same values (one
 // read from the start each); their listing and keeping are the unit tests'.
@@ -162,19 +163,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MemorySupplies supplies(data, size);
     SYSTEM_POWER_STATUS_EX fresh;
     std::memset(&fresh, 0x5A, sizeof fresh);
-    battery::ReadStatus(supplies, nullptr, fresh);
+    battery::ReadStatus(supplies, nullptr, 0, fresh);
     CheckDefined(fresh);
 
     static battery::LastGood s_lastGood;
+    static uint64_t s_nowMs = 0;
+    s_nowMs += 60 * 1000;
     SYSTEM_POWER_STATUS_EX kept;
     std::memset(&kept, 0x5A, sizeof kept);
-    battery::ReadStatus(supplies, &s_lastGood, kept);
+    battery::ReadStatus(supplies, &s_lastGood, s_nowMs, kept);
     CheckDefined(kept);
-    // The charger state, the time left and whether there is a battery at
-    // all are as this input tells them; a level it tells stays told.
+    // The charger state is as this input tells it; the time left too, but
+    // that a battery away leaves it unknown.  A battery this input tells of
+    // is there, and a level it tells stays told.
     Check(kept.ACLineStatus == fresh.ACLineStatus);
-    Check(kept.BatteryLifeTime == fresh.BatteryLifeTime);
-    Check((kept.BatteryFlag == BATTERY_FLAG_NO_BATTERY) == (fresh.BatteryFlag == BATTERY_FLAG_NO_BATTERY));
+    Check(kept.BatteryLifeTime == fresh.BatteryLifeTime || kept.BatteryLifeTime == BATTERY_LIFE_UNKNOWN);
+    Check(fresh.BatteryFlag == BATTERY_FLAG_NO_BATTERY || kept.BatteryFlag != BATTERY_FLAG_NO_BATTERY);
     Check(fresh.BatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN
           || kept.BatteryLifePercent != BATTERY_PERCENTAGE_UNKNOWN);
     return 0;

@@ -1,6 +1,7 @@
 // Finding and raising a copy that runs elsewhere, by class and title.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 
 #include <poll.h>
@@ -97,6 +98,14 @@ TEST(FindWhere, RaiseTellsWhichCopyAndWhereItShows)
         {"on the terminal /dev/pts/3", "on the terminal /dev/pts/3"},
         {"", ""},
         {std::string(2000, 'x'), std::string(platform::wire::kMaxWhere, 'x')},
+        // Cut before a character that would not fit whole, never inside it.
+        {std::string(510, 'x') + "\xE2\x82\xAC", std::string(510, 'x')},
+        {std::string(511, 'x') + "\xC3\xA9", std::string(511, 'x')},
+        {std::string(509, 'x') + "\xF0\x9F\x94\x8B", std::string(509, 'x')},
+        {std::string(508, 'x') + "\xF0\x9F\x94\x8B!", std::string(508, 'x') + "\xF0\x9F\x94\x8B"},
+        {std::string(509, 'x') + "\xE2\x82\xAC!", std::string(509, 'x') + "\xE2\x82\xAC"},
+        // Bytes that are no character are cut where they stand.
+        {std::string(511, 'x') + "\x80\x80", std::string(511, 'x') + "\x80"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.where.substr(0, 40));
@@ -130,6 +139,21 @@ TEST_F(FindTest, PublishingAgainChangesTheTitle)
     copy.Do([](InstanceRegistry &r) { r.Publish(kMain, u"cellora", u"Cellora 0.9"); });
     EXPECT_EQ(registry.Find(u"cellora", u"Cellora 0.8"), nullptr);
     EXPECT_NE(registry.Find(u"cellora", u"Cellora 0.9"), nullptr);
+}
+
+// A checkout or home folder deep enough puts the socket's path past what a
+// socket address holds.
+TEST(FindFar, ARuntimeFolderTooLongForASocketAddressStillWorks)
+{
+    TempRuntimeDir dir(200);
+    ThreadCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
+    InstanceRegistry registry;
+    ASSERT_TRUE(registry.Open()) << registry.Error();
+    HWND found = registry.Find(u"cellora", u"Cellora 0.8");
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(registry.Raise(found));
+    EXPECT_EQ(copy.Raised(), std::vector<HWND>{kMain});
+    EXPECT_TRUE(std::filesystem::exists(SocketPath(dir.PrivateDir(), u"cellora")));
 }
 
 TEST(FindNothing, NothingRunningMeansNotFoundAndThisCopyAnswersFromNowOn)

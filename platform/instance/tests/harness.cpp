@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,12 +20,18 @@
 
 namespace instance_test {
 
-TempRuntimeDir::TempRuntimeDir()
+TempRuntimeDir::TempRuntimeDir(size_t minLength)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "cellora-it-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
     path_ = pattern;
+    while (path_.size() < minLength) {
+        path_ += "/" + std::string(40, 'd');
+        if (mkdir(path_.c_str(), 0700) != 0)
+            throw std::runtime_error("mkdir failed");
+    }
     if (const char *old = std::getenv("XDG_RUNTIME_DIR")) {
         saved_ = old;
         hadSaved_ = true;
@@ -40,7 +47,7 @@ TempRuntimeDir::~TempRuntimeDir()
         unsetenv("XDG_RUNTIME_DIR");
     std::error_code ignored;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(root_, ignored);
 }
 
 void StartCopy(platform::InstanceRegistry &registry, const std::vector<Window> &windows)

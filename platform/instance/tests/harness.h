@@ -17,15 +17,17 @@
 
 namespace instance_test {
 
-// A fresh folder as $XDG_RUNTIME_DIR for the life of the object.
+// A fresh folder as $XDG_RUNTIME_DIR for the life of the object, its path
+// made at least minLength long by nested folders.
 class TempRuntimeDir {
 public:
-    TempRuntimeDir();
+    explicit TempRuntimeDir(size_t minLength = 0);
     ~TempRuntimeDir();
     const std::string &Path() const { return path_; }
     std::string PrivateDir() const { return path_ + "/cellora"; }
 
 private:
+    std::string root_;
     std::string path_;
     std::string saved_;
     bool hadSaved_ = false;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -139,6 +140,55 @@ TEST_F(HostileTest, AFloodOfConnectionsIsSurvived)
     ExpectStillAnswers();
     for (int fd : flood)
         close(fd);
+}
+
+// Out of descriptors, a waiting peer must still be answered, and must not
+// leave the copy's descriptor readable for ever (a loop that spins).
+TEST(OutOfDescriptors, APeerIsStillAnsweredAndNothingIsLeftWaiting)
+{
+    TempRuntimeDir dir;
+    InstanceRegistry copy;
+    StartCopy(copy, {{kMain, u"cellora", u"Cellora 0.8"}});
+    std::string path = SocketPath(dir.PrivateDir(), u"cellora");
+    std::string request = FindRequest(u"cellora", u"Cellora 0.8");
+
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int highest = dup(0);
+    ASSERT_GE(highest, 0);
+    close(highest);
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(highest) + 8;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    auto exhaust = [&] {
+        for (int fd; (fd = dup(0)) >= 0;)
+            fillers.push_back(fd);
+    };
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (!fillers.empty()) {
+            close(fillers.back());
+            fillers.pop_back();
+        }
+        int peer = ConnectRaw(path);
+        ASSERT_GE(peer, 0);
+        ASSERT_EQ(send(peer, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+        exhaust();
+        pollfd p{copy.Fd(), POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 1000), 1);
+        EXPECT_GE(copy.Serve(nullptr), 1);
+        wire::Reply reply;
+        EXPECT_EQ(wire::Decode(ReadAll(peer, 1000), reply), wire::Parsed::Complete);
+        EXPECT_EQ(reply.status, wire::Status::Found);
+        close(peer);
+        copy.Serve(nullptr);
+        EXPECT_EQ(poll(&p, 1, 0), 0) << "still readable with nobody waiting";
+    }
+    for (int fd : fillers)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 // Root only: a child turns into nobody and tries the copy's socket.

@@ -302,19 +302,27 @@ class ScreenTest(unittest.TestCase):
         self.tmux("send-keys", "-t", "t", "C-c")
         self.assertEqual(self.exit_code(), "EXIT=0")
 
-    def test_resize_keeps_view_and_moves_soft_keys(self):
-        self.start_from_shell()
-        self.wait_report()
-        self.tmux("resize-window", "-t", "t", "-x", "60", "-y", "24")
-        self.wait_screen(lambda s: len(s) == 24 and s[-1].split() == BAR.split(),
-                         "soft-key bar not on the new bottom row")
-        rows = self.screen()
-        self.assertEqual(rows[0].rstrip(), TITLE)
-        self.assertEqual(self.view_text(rows)[0], FIRST_LINE)
-        # The view keeps its first size: nothing drawn right of it.
-        self.assertTrue(all(r[self.COLS:].strip() == "" for r in rows[1:-1]), rows)
-        self.tmux("send-keys", "-t", "t", "C-c")
-        self.assertEqual(self.exit_code(), "EXIT=0")
+    def test_resize_gives_the_view_the_new_size(self):
+        # (columns, rows) in turn: grown, shrunk below the report, grown back.
+        for sizes in ([(60, 24)], [(4, 3), (40, 16)], [(30, 8), (50, 20)]):
+            with self.subTest(sizes=sizes):
+                self.start_from_shell()
+                self.wait_report()
+                for cols, rows in sizes:
+                    self.tmux("resize-window", "-t", "t", "-x", str(cols), "-y", str(rows))
+                    self.wait_screen(lambda s: len(s) == rows and s[-1].startswith(" F1"),
+                                     "soft-key bar not on the new bottom row")
+                # The view fills the client area: its scroll bar in the last
+                # column, the report laid out again in the width left.
+                self.wait_screen(lambda s: FIRST_LINE in [r[:cols - 1].rstrip() for r in s[1:-1]],
+                                 "the report is not in sight at %dx%d" % (cols, rows))
+                screen = self.screen()
+                self.assertEqual(screen[0].rstrip(), TITLE)
+                self.assertTrue(all(r[cols - 1:] in ("\u2592", " ") for r in screen[1:-1]), screen)
+                self.tmux("send-keys", "-t", "t", "C-c")
+                self.assertEqual(self.exit_code(), "EXIT=0")
+                self.kill_server(self.socket)
+                os.remove(self.rc_file)
 
     def test_no_battery_said_before_and_after_the_screen(self):
         none = os.path.join(self.dir.name, "none")
