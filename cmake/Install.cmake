@@ -1,72 +1,94 @@
-# What `cmake --install` puts where, in the layout GNUInstallDirs gives: the
-# programs, their manual pages, and for the window program its launcher
-# entry, AppStream metadata and icons in the hicolor theme.
+# What `cmake --install` puts where, in the layout GNUInstallDirs gives, in
+# two components, one for each Debian package: `cellora`, the terminal
+# program and the scripted handset with their manual pages, and
+# `cellora-gtk`, the window program with its manual page, launcher entry,
+# AppStream metadata and icons in the hicolor theme.
 if(WIN32)
   return()
 endif()
 include(GNUInstallDirs)
 set(CELLORA_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
+set(CELLORA_APP_ID io.github.cellora.Cellora)
 # Installed folders are never writable by the group, whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# Each program with the component (the package) it goes in.
 set(cellora_programs cellora cellora-sim)
+set(cellora_components cellora cellora)
 if(TARGET cellora-gtk)
   list(APPEND cellora_programs cellora-gtk)
+  list(APPEND cellora_components cellora-gtk)
 endif()
-install(TARGETS ${cellora_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# A stripped install also drops the compilers' notes, as Debian's own
-# stripping does: nothing reads them from an installed program.
-find_program(OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy)
-foreach(program IN LISTS cellora_programs)
-  install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND \"${OBJCOPY}\" --remove-section=.comment --remove-section=.note
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
-        COMMAND_ERROR_IS_FATAL ANY)
-    endif()")
+set(cellora_packages cellora)
+if(TARGET cellora-gtk)
+  list(APPEND cellora_packages cellora-gtk)
+endif()
+
+# The files that name the project's addresses, filled in from the one place
+# that holds them (the top-level CMakeLists.txt).
+set(configured ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+foreach(name copyright changelog ${CELLORA_APP_ID}.metainfo.xml)
+  configure_file(${CELLORA_PACKAGING_DIR}/${name} ${configured}/${name} @ONLY)
 endforeach()
 
 # Manual pages and the Debian changelog, compressed as Debian installs them
 # (-n: no name or time stamp, so the same page gives the same file).
 find_program(GZIP gzip REQUIRED)
-set(cellora_compressed)
-foreach(page IN LISTS cellora_programs)
-  list(APPEND cellora_compressed ${page}.1)
-endforeach()
-list(APPEND cellora_compressed changelog)
 set(cellora_compressed_files)
-foreach(name IN LISTS cellora_compressed)
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/packaging/${name}.gz)
-  set(copy ${CMAKE_CURRENT_BINARY_DIR}/packaging/${name})
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CELLORA_PACKAGING_DIR}/${name} ${copy}
+foreach(name IN LISTS cellora_programs ITEMS changelog)
+  if(name STREQUAL changelog)
+    set(source ${configured}/changelog)
+    set(copy ${configured}/compressed/changelog.Debian)
+  else()
+    set(source ${CELLORA_PACKAGING_DIR}/${name}.1)
+    set(copy ${configured}/compressed/${name}.1)
+  endif()
+  add_custom_command(OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
     COMMAND ${GZIP} -9nf ${copy}
-    DEPENDS ${CELLORA_PACKAGING_DIR}/${name}
+    DEPENDS ${source}
     VERBATIM)
-  list(APPEND cellora_compressed_files ${out})
+  list(APPEND cellora_compressed_files ${copy}.gz)
 endforeach()
 add_custom_target(packaging_files ALL DEPENDS ${cellora_compressed_files})
-foreach(page IN LISTS cellora_programs)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/${page}.1.gz
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# A stripped install also drops the compilers' notes, as Debian's own
+# stripping does: nothing reads them from an installed program.
+find_program(OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy)
+foreach(program component IN ZIP_LISTS cellora_programs cellora_components)
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${OBJCOPY}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT ${component})
+  install(FILES ${configured}/compressed/${program}.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
 endforeach()
-install(FILES ${CELLORA_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# What only the Debian package holds (scripts/package.sh sets it).
+
+# What only the Debian packages hold (scripts/package.sh sets it): each
+# package's copyright, changelog and lintian's overrides, in its own folders.
 option(CELLORA_DEBIAN_FILES "Install the Debian changelog and lintian's overrides" OFF)
-if(CELLORA_DEBIAN_FILES)
-  install(FILES ${CELLORA_PACKAGING_DIR}/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME cellora)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog.Debian.gz)
-endif()
+foreach(package IN LISTS cellora_packages)
+  set(docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package})
+  install(FILES ${configured}/copyright DESTINATION ${docdir} COMPONENT ${package})
+  if(CELLORA_DEBIAN_FILES)
+    install(FILES ${configured}/compressed/changelog.Debian.gz DESTINATION ${docdir}
+            COMPONENT ${package})
+    configure_file(${CELLORA_PACKAGING_DIR}/lintian-overrides
+                   ${configured}/lintian/${package} @ONLY)
+    install(FILES ${configured}/lintian/${package}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${package})
+  endif()
+endforeach()
 
 if(TARGET cellora-gtk)
-  set(CELLORA_APP_ID io.github.cellora.Cellora)
   install(FILES ${CELLORA_PACKAGING_DIR}/${CELLORA_APP_ID}.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${CELLORA_PACKAGING_DIR}/${CELLORA_APP_ID}.metainfo.xml
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT cellora-gtk)
+  install(FILES ${configured}/${CELLORA_APP_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT cellora-gtk)
   # The launcher's icons, drawn by the script that draws the resources' .ico
   # files, so that the launcher shows the window's and the Windows build's
   # picture.
@@ -76,13 +98,15 @@ if(TARGET cellora-gtk)
     set(icons_stamp ${icons_dir}/drawn.stamp)
     add_custom_command(OUTPUT ${icons_stamp}
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${icons_dir}/hicolor
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/resources/icons/make_icons.py
+      COMMAND ${CMAKE_COMMAND} -E env PYTHONDONTWRITEBYTECODE=1
+              ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/resources/icons/make_icons.py
               --theme ${icons_dir}
       COMMAND ${CMAKE_COMMAND} -E touch ${icons_stamp}
       DEPENDS ${CMAKE_SOURCE_DIR}/resources/icons/make_icons.py
       VERBATIM)
     add_custom_target(theme_icons ALL DEPENDS ${icons_stamp})
-    install(DIRECTORY ${icons_dir}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+    install(DIRECTORY ${icons_dir}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
+            COMPONENT cellora-gtk)
   else()
     message(STATUS "Python 3 not found: the launcher's icons are not drawn or installed")
   endif()

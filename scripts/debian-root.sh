@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Minimal Debian 12 roots for building and trying the package apart from
-# this machine, made with debootstrap from the Debian mirror this machine's
-# apt is set up with.  Sourced by the package scripts.
+# Minimal Debian roots of a given release (bookworm, trixie, ...) for
+# building, testing and trying the package apart from this machine, made
+# with debootstrap from the Debian mirror this machine's apt is set up with.
+# Sourced by the package scripts and CI.
 
-# The Debian archive entries of this machine's apt set-up, one
-# "URI SUITE" a line, for the bookworm suites (main, updates, security).
+# This machine's Debian release, by its code name.
+debian_release() {
+    (. /etc/os-release && echo "${VERSION_CODENAME:-}")
+}
+
+# debian_sources SUITE: the Debian archive entries for SUITE (main, updates,
+# security), one "URI SUITE" a line, from this machine's apt set-up: its
+# entries for its own release, with the release's name changed to SUITE.
 debian_sources() {
-    local f
+    local suite=$1 own f
+    own=$(debian_release)
     {
         for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
             [ -f "$f" ] || continue
@@ -25,59 +33,78 @@ debian_sources() {
                  /^Suites:/ { for (i = 2; i <= NF; i++) suites[i] = $i }
                  END { flush() }' "$f"
         done
-    } | awk '$2 ~ /^bookworm(-updates|-security)?$/ && !seen[$0]++'
+    } | awk -v own="$own" -v suite="$suite" '
+        { base = $2; sub(/-(updates|security)$/, "", base) }
+        own != "" && (base == own || base == suite) && $2 ~ /^[a-z]+(-updates|-security)?$/ {
+            rest = substr($2, length(base) + 1)
+            line = $1 " " suite rest
+            if (!seen[line]++) print line
+        }'
 }
 
-# The mirror debootstrap fetches from: the one serving bookworm itself.
+# debian_mirror SUITE: the mirror debootstrap fetches SUITE from.
 debian_mirror() {
-    debian_sources | awk '$2 == "bookworm" { print $1; exit }'
+    debian_sources "$1" | awk -v suite="$1" '$2 == suite { print $1; exit }'
 }
 
-# Why a root cannot be made here, or nothing when it can.
+# debian_root_unavailable SUITE: why a root of SUITE cannot be made here, or
+# nothing when it can.
 debian_root_unavailable() {
     if [ "$(id -u)" -ne 0 ]; then echo "making a Debian root needs root"; return; fi
     if ! command -v debootstrap >/dev/null; then echo "debootstrap is not installed"; return; fi
-    if [ -z "$(debian_mirror)" ]; then echo "apt has no Debian 12 (bookworm) mirror set up"; return; fi
+    if [ ! -e "/usr/share/debootstrap/scripts/$1" ]; then
+        echo "this debootstrap does not know Debian's $1"; return
+    fi
+    if [ -z "$(debian_mirror "$1")" ]; then
+        echo "apt has no Debian mirror set up (for $(debian_release) or $1)"; return
+    fi
     if ! unshare --mount true 2>/dev/null; then echo "cannot make a mount namespace for the root"; return; fi
 }
 
-# debian_root_make DIR ARCH PACKAGES...: a minimal bookworm root in DIR for
-# ARCH, with PACKAGES installed.  A finished root already in DIR is kept,
-# with whatever PACKAGES it lacks installed; one left half made by an
-# interrupted run is made anew.
+# debian_root_make DIR ARCH SUITE PACKAGES...: a minimal root of SUITE in
+# DIR for ARCH, with PACKAGES installed.  A finished root already in DIR is
+# kept, with whatever PACKAGES it lacks installed; one left half made by an
+# interrupted run, or made of another release, is made anew.
 debian_root_make() {
-    local dir=$1 arch=$2
-    shift 2
+    local dir=$1 arch=$2 suite=$3
+    shift 3
+    local done_mark="$suite $arch: $*"
     if [ -f "$dir/.cellora-root-done" ]; then
-        [ "$(cat "$dir/.cellora-root-done")" = "$*" ] && return 0
-        debian_root_install "$dir" "$@" || return 1
-        echo "$*" >"$dir/.cellora-root-done"
-        return 0
+        local was
+        was=$(cat "$dir/.cellora-root-done")
+        [ "$was" = "$done_mark" ] && return 0
+        if [ "${was%%:*}" = "$suite $arch" ]; then
+            debian_root_install "$dir" "$@" || return 1
+            echo "$done_mark" >"$dir/.cellora-root-done"
+            return 0
+        fi
     fi
     rm -rf "$dir"
     mkdir -p "$(dirname "$dir")"
     local mirror
-    mirror=$(debian_mirror)
-    debootstrap --arch="$arch" --variant=minbase bookworm "$dir" "$mirror" >"$dir.log" 2>&1 || {
+    mirror=$(debian_mirror "$suite")
+    debootstrap --arch="$arch" --variant=minbase "$suite" "$dir" "$mirror" >"$dir.log" 2>&1 || {
         echo "debootstrap failed; its log: $dir.log" >&2
         tail -n 20 "$dir.log" >&2
         return 1
     }
-    debian_sources | awk '{ print "deb", $1, $2, "main" }' >"$dir/etc/apt/sources.list"
+    debian_sources "$suite" | awk '{ print "deb", $1, $2, "main" }' >"$dir/etc/apt/sources.list"
     # Nothing in a throw-away root needs the manual pages' index kept up to
     # date at every install, which costs minutes under an emulator.
     debian_root_run "$dir" sh -c 'echo "man-db man-db/auto-update boolean false" | debconf-set-selections'
     debian_root_install "$dir" "$@" || return 1
-    echo "$*" >"$dir/.cellora-root-done"
+    echo "$done_mark" >"$dir/.cellora-root-done"
 }
 
 debian_root_install() {
     local dir=$1
     shift
     [ $# -gt 0 ] || return 0
-    debian_root_run "$dir" apt-get update -qq >>"$dir.log" 2>&1
+    # apt waits for a lock another apt in the root holds, rather than fail.
+    debian_root_run "$dir" apt-get -o DPkg::Lock::Timeout=600 update -qq >>"$dir.log" 2>&1
     debian_root_run "$dir" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends "$@" >>"$dir.log" 2>&1 || {
+        apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$@" \
+        >>"$dir.log" 2>&1 || {
         echo "installing into the root failed; its log: $dir.log" >&2
         tail -n 20 "$dir.log" >&2
         return 1

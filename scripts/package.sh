@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package, cellora_VERSION_ARCH.deb, and checks it with
-# lintian: the programs linked dynamically, built with Debian's hardening
-# flags and stripped, their dependencies worked out by dpkg-shlibdeps.
+# Builds the Debian packages, cellora_VERSION_ARCH.deb (the terminal program
+# and the scripted handset) and cellora-gtk_VERSION_ARCH.deb (the window
+# program, where GTK 4 is found), for the Debian release this runs on, and
+# checks them with lintian: the programs linked dynamically, built with
+# Debian's hardening flags and stripped, their dependencies worked out by
+# dpkg-shlibdeps.  The same commit gives the same bytes: every time stamp in
+# them is SOURCE_DATE_EPOCH, the last commit's time unless it is set (the
+# changelog's, outside a git checkout).
 #   scripts/package.sh [BUILD_DIR]      (default build-package)
-# Prints the package's path last.
+# Prints the packages' paths last, one a line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
@@ -14,24 +19,43 @@ cellora_check_build "$build"
 
 # Debian's flags for a package build, with every hardening feature; the
 # preprocessor's (_FORTIFY_SOURCE) go with the compilers', as debhelper does.
+# The build folder's path is mapped away as the tree's is, so that where it
+# was built leaves no trace in the programs.
 flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-cppflags=$(flags CPPFLAGS)
+mkdir -p "$build"
+build_path=$(cd "$build" && pwd)
+cppflags="$(flags CPPFLAGS) -ffile-prefix-map=$build_path=."
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
     -DCELLORA_TESTS=OFF -DCELLORA_STATIC=OFF -DCELLORA_DEBIAN_FILES=ON \
     -DCMAKE_C_FLAGS="$(flags CFLAGS) $cppflags" \
     -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $cppflags" \
     -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null ||
+                        dpkg-parsechangelog -l "$build/packaging/changelog" -STimestamp)
+fi
+export SOURCE_DATE_EPOCH
 cmake --build "$build" -j "${CELLORA_JOBS:-$(nproc)}"
 rm -rf "$build/package"
 (cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/package/cellora_*.deb)
+debs=("$build"/package/*.deb)
 # Lintian leaves files of its own in /tmp whatever TMPDIR says, so it gets
 # a /tmp of its own that goes away with it (in a user namespace when not
-# root), where the system allows one.
+# root), where the system allows one.  It is given copies of the packages
+# there, since the new /tmp may hide the folder they are in.
+names=()
+for deb in "${debs[@]}"; do names+=("$(basename "$deb")"); done
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(--user --map-root-user)
-private_tmp=(unshare "${as_root[@]}" --mount --propagation private -- \
-             sh -c 'mount -t tmpfs tmpfs /tmp && exec "$@"' sh)
-"${private_tmp[@]}" true 2>/dev/null || private_tmp=()
-"${private_tmp[@]}" lintian --fail-on error,warning --display-info --allow-root "$deb" >&2
-echo "$deb"
+lint='lintian --fail-on error,warning --display-info --allow-root'
+if unshare "${as_root[@]}" --mount --propagation private true 2>/dev/null; then
+    (cd "$build/package" &&
+     unshare "${as_root[@]}" --mount --propagation private -- sh -euc '
+        mount -t tmpfs tmpfs /tmp
+        cp "$@" /tmp/
+        cd /tmp
+        exec '"$lint"' "$@"' sh "${names[@]}")
+else
+    $lint "${debs[@]}"
+fi >&2
+printf '%s\n' "${debs[@]}"

@@ -2,8 +2,8 @@
 # What the scripts at the top of the tree share, sourced by each of them:
 #
 #   cellora_install SET BUILD   installs the Debian packages that are missing
-#                               (SET: none, test, fuzz, package for
-#                               scripts/package.sh or arm64 for
+#                               (SET: none for ./run.sh, test, fuzz, bench,
+#                               package for scripts/package.sh or arm64 for
 #                               scripts/package-arm64.sh), apt-get's output in
 #                               BUILD/apt.log; needs root only when something
 #                               is missing
@@ -17,6 +17,9 @@ set -euo pipefail
 cellora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 cellora_packages() {
+    # Building and running the three programs: the compiler, ncurses, GTK 4
+    # and the resource compiler (the mingw-w64 binutils' windres; not the
+    # Windows compiler, which only the tests' Windows build needs).
     local packages=(cmake ninja-build g++ pkg-config libncurses-dev
                     libgtk-4-dev binutils-mingw-w64-x86-64)
     local package=(python3 dpkg-dev file lintian debootstrap
@@ -31,9 +34,26 @@ cellora_packages() {
         arm64)
             packages+=("${package[@]}" qemu-user-static binfmt-support) ;;
         fuzz)
-            packages+=(clang libclang-rt-14-dev) ;;
+            packages+=(clang "$(cellora_clang_runtime)") ;;
+        bench)
+            packages+=(libbenchmark-dev acpi python3 dpkg-dev file xvfb xauth xdotool) ;;
     esac
     printf '%s\n' "${packages[@]}"
+}
+
+# The sanitizers' and libFuzzer's run-time for the release's clang (its
+# version is the release's: 14 on Debian 12, 19 on Debian 13).
+cellora_clang_runtime() {
+    local version
+    version=$(apt-cache depends clang 2>/dev/null |
+              sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1)
+    if [ -z "$version" ]; then
+        case $(. /etc/os-release && echo "${VERSION_ID:-}") in
+            12) version=14 ;;
+            *) version=19 ;;
+        esac
+    fi
+    echo "libclang-rt-$version-dev"
 }
 
 cellora_install() {
@@ -54,8 +74,10 @@ cellora_install() {
     : >"$log"
     chown "$(stat -c %u:%g "$cellora_root")" "$log"
     echo "Installing the missing Debian packages (${missing[*]}); apt-get's output goes to $log" >&2
-    if ! { apt-get update &&
-           DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+    # apt waits for a lock that another apt holds, rather than fail.
+    if ! { apt-get -o DPkg::Lock::Timeout=600 update &&
+           DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
+               --no-install-recommends "${missing[@]}"
          } >>"$log" 2>&1 </dev/null; then
         echo "Installing the packages failed; the end of apt-get's output, all of it in $log:" >&2
         tail -n 15 "$log" >&2

@@ -1,7 +1,7 @@
 #!/bin/bash
-# Inside a fresh Debian root: installs the package with apt, tries each of
-# its programs and installed files, removes it and checks that nothing of it
-# is left.  The package and the worked example are in /mnt/cellora.
+# Inside a fresh Debian root: installs the packages with apt, tries each of
+# their programs and installed files, removes them and checks that nothing
+# of them is left.  The packages and the worked example are in /mnt/cellora.
 set -uo pipefail
 
 # in_root.sh --window EXEC_LINE: starts the program by EXEC_LINE on a new
@@ -55,14 +55,27 @@ apt_get() {
 }
 
 mkdir -p /checks
-deb=$(ls /mnt/cellora/cellora_*.deb)
-# What the package depends on comes first, so that what the package itself
-# leaves behind can be told apart from what its dependencies' set-up makes
-# (a machine id, system users, ...).
-apt_get satisfy -y -qq --no-install-recommends "$(dpkg-deb -f "$deb" Depends)"
+debs=(/mnt/cellora/*.deb)
+packages=()
+for deb in "${debs[@]}"; do packages+=("$(dpkg-deb -f "$deb" Package)"); done
+# The terminal program's package brings no toolkit with it.
+terminal_deb=$(ls /mnt/cellora/cellora_*.deb)
+toolkit=$(apt-get install -s --no-install-recommends "$terminal_deb" 2>&1 |
+          sed -n 's/^Inst \(lib\(gtk\|gdk\|wayland\|x11\|cairo\|pango\)[^ ]*\).*/\1/p')
+if [ -z "$toolkit" ]; then
+    pass "cellora installs without a toolkit or display library"
+else
+    fail "cellora would bring in: $toolkit"
+fi
+# What the packages depend on comes first, so that what they leave behind
+# can be told apart from what their dependencies' set-up makes (a machine
+# id, system users, ...).
+for deb in "${debs[@]}"; do
+    apt_get satisfy -y -qq --no-install-recommends "$(dpkg-deb -f "$deb" Depends)"
+done
 files >/checks/before.list
-apt_get install -y -qq --no-install-recommends "$deb"
-pass "apt-get install ./$(basename "$deb")"
+apt_get install -y -qq --no-install-recommends "${debs[@]}"
+pass "apt-get install ${debs[*]##*/}"
 
 # The worked example gives the report shown beside it, then the empty
 # line that follows each shown view.
@@ -121,12 +134,12 @@ if [ -e /usr/bin/cellora-gtk ]; then
         fail "the entry's Exec line ($exec_line) showed no window"
     fi
 else
-    echo "note: the package has no window program (cellora-gtk was not built)"
+    echo "note: there is no window program (cellora-gtk was not built)"
 fi
 
-# Removed: the root is as it was before the package came.
-dpkg -L cellora >/checks/package.list
-apt_get purge -y -qq cellora
+# Removed: the root is as it was before the packages came.
+dpkg -L "${packages[@]}" >/checks/package.list
+apt_get purge -y -qq "${packages[@]}"
 files >/checks/after.list
 changed=$(diff /checks/before.list /checks/after.list | sed -n 's/^[<>] //p')
 while read -r path; do
@@ -134,9 +147,9 @@ while read -r path; do
 done </checks/package.list
 changed=$(sed '/^$/d' <<<"$changed")
 if [ -z "$changed" ]; then
-    pass "removing the package leaves nothing behind"
+    pass "removing the packages leaves nothing behind"
 else
-    fail "removing the package left the root changed:"$'\n'"$changed"
+    fail "removing the packages left the root changed:"$'\n'"$changed"
 fi
 
 if [ $failures -eq 0 ]; then

@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
-# try_in_root.sh ROOT DEB WORK_DIR: installs the package DEB into a
-# throw-away copy of the Debian root ROOT and tries it there (in_root.sh),
+# try_in_root.sh ROOT WORK_DIR DEB...: installs the packages DEB... into a
+# throw-away copy of the Debian root ROOT and tries them there (in_root.sh),
 # with the worked example for the scripted handset.  WORK_DIR keeps
 # the packages apt fetches, for the next run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 root=$(cd "$1" && pwd)
-deb=$2
-work=$(mkdir -p "$3" && cd "$3" && pwd)
+work=$(mkdir -p "$2" && cd "$2" && pwd)
+shift 2
 
 # The scripted handset's worked example in its page of docs/: its command, run
 # from the installed program, and the report it shows.
 mkdir -p "$work/share" "$work/apt-archives/partial"
 rm -f "$work/share"/*
-cp "$deb" "$here/in_root.sh" "$work/share/"
+cp "$@" "$here/in_root.sh" "$work/share/"
 awk '/^printf .power 0 90/ { sub(/build\/shell\/cellora-sim/, "cellora-sim"); print > cmd
                              getline; getline; block = 1; next }
      block && /^```/ { exit }

@@ -1,0 +1,10 @@
+# Every warning the compilers give by -Wall -Wextra, in every build.  A
+# developer's build and CI's (the tests' build) also make them errors, so
+# that none gets in; a user's or a packager's build (no tests) does not,
+# since a newer compiler or toolkit may warn about what an older one did not
+# and a warning is no reason to leave the user without the program.
+option(CELLORA_WERROR "Make the compilers' warnings errors" ${CELLORA_TESTS})
+add_compile_options(-Wall -Wextra)
+if(CELLORA_WERROR)
+  add_compile_options(-Werror)
+endif()
