@@ -148,14 +148,12 @@ TEST_P(OutOfDescriptors, IsAFailedReadingNotABatteryGone)
     EXPECT_EQ(status.BatteryLifePercent, 70);
 }
 
-INSTANTIATE_TEST_SUITE_P(Spare, OutOfDescriptors, testing::Values(0, 1));
-
 // A first reading without descriptors doesn't say there is no battery.
-TEST_F(Descriptors, FirstReadingOutOfDescriptorsSaysSo)
+TEST_P(OutOfDescriptors, FirstReadingSaysSo)
 {
     platform::PowerSupplyReader reader(folder.c_str());
     SYSTEM_POWER_STATUS_EX status;
-    Exhaust(0);
+    Exhaust(GetParam());
     reader.Read(status, 0);
     Release();
     EXPECT_EQ(status.BatteryLifePercent, BATTERY_PERCENTAGE_UNKNOWN);
@@ -163,5 +161,7 @@ TEST_F(Descriptors, FirstReadingOutOfDescriptorsSaysSo)
     EXPECT_EQ(reader.NoBatteryNote(),
               "can't read " + folder + " (Too many open files); the battery level is unknown (255)");
 }
+
+INSTANTIATE_TEST_SUITE_P(Spare, OutOfDescriptors, testing::Values(0, 1));
 
 } // namespace
