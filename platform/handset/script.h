@@ -59,7 +59,7 @@ struct ScriptError {
 };
 
 // The largest number of minutes one wait may run: a century of 365.25-day
-// years, which takes about half a minute to run (a year under a second).
+// years, which takes over a minute to run (a year about a second).
 constexpr uint32_t kMaxWaitMinutes = 100u * 525960u;
 
 // The longest line but a type line's, and the longest text one type event
