@@ -72,7 +72,7 @@ public:
         }
         reader_.Read(status);
     }
-    void Idle() override { log_.Update(top); }
+    void Present(const platform::Frame &frame) override { log_.Update(frame); }
 
 private:
     platform::PowerSupplyReader reader_{platform::PowerSupplyFolder()};

@@ -41,7 +41,7 @@ void Deactivate()
 Window *ActiveWindow()
 {
     Window *w = FromHandle(s_active);
-    return w && !w->destroying ? w : nullptr;
+    return IsLive(w) ? w : nullptr;
 }
 
 Window *ForegroundWindow()
@@ -110,7 +110,7 @@ extern "C" BOOL SetForegroundWindow(HWND hWnd)
     Window *target = root;
     if (AsksForOwnedWindows(hWnd)) {
         for (Window *t : TopLevelWindows()) {
-            if (t->owner == root && !t->destroying)
+            if (t->owner == root && IsLive(t))
                 target = t; // the newest owned window, a message box say
         }
     }

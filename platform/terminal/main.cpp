@@ -30,10 +30,9 @@ void PrintUsage()
            "\n"
            "One copy runs at a time: a second one brings the first to the front and ends.\n"
            "\n"
-           "Environment:\n"
-           "  CELLORA_POWER_SUPPLY  the power-supply folder to read (/sys/class/power_supply)\n"
-           "  XDG_RUNTIME_DIR       where the running copy is found (else /tmp/cellora-UID)\n"
-           "  TERM                  the terminal's type\n");
+           "Environment:\n");
+    platform::PrintDesktopEnvironment();
+    printf("  TERM                  the terminal's type\n");
 }
 
 } // namespace

@@ -244,6 +244,13 @@ class ScreenTest(unittest.TestCase):
         self.wait_screen(lambda s: last(s).endswith("shareab"), "Esc did not delete")
         self.tmux("send-keys", "-t", "t", "BSpace")
         self.wait_screen(lambda s: last(s).endswith("sharea"), "Backspace did not delete")
+        # Shift with an arrow selects; what is typed then takes its place.
+        self.tmux("send-keys", "-t", "t", "-l", "bc")
+        self.tmux("send-keys", "-t", "t", "S-Left", "S-Left")
+        self.tmux("send-keys", "-t", "t", "-l", "X")
+        self.wait_screen(lambda s: last(s).endswith("shareaX"), "Shift-Left did not select")
+        self.tmux("send-keys", "-t", "t", "BSpace")
+        self.wait_screen(lambda s: last(s).endswith("sharea"), "Backspace did not delete")
         # A click on the right soft key does nothing, nor does the wheel
         # (and neither holds up the keys); a click on the left one
         # refreshes.
