@@ -64,9 +64,13 @@ public:
         }
         reader_.Read(status);
     }
-    void Idle() override { log_.Update(top); }
+    // As the terminal program's log does: the frame the core presents is
+    // written when the program goes idle.
+    void Present(const platform::Frame &frame) override { frame_ = frame; }
+    void Idle() override { log_.Update(frame_); }
 
 private:
+    platform::Frame frame_;
     platform::PowerSupplyReader reader_{platform::PowerSupplyFolder()};
     platform::terminal::ReportLog log_;
 };
