@@ -13,8 +13,8 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 place() {
     local base=$1 owner=$2 dir
     dir=$base/$(printf 'checkout-of-a-path-long-enough-%.0s' 1 2 3 4)
-    dir=${dir:0:$((120 - ${#base} - 10))}/cellora
-    dir=${dir//\/\//\/}
+    dir=${dir:0:112}
+    dir=$dir/cellora
     mkdir -p "$dir"
     cp -a /mnt/cellora/tree/. "$dir/"
     chown -R "$owner" "$(dirname "$dir")"

@@ -17,19 +17,7 @@ cellora_install package "$build"
 cellora_as_owner scripts/package.sh "$@"
 cellora_check_build "$build"
 
-# Debian's flags for a package build, with every hardening feature; the
-# preprocessor's (_FORTIFY_SOURCE) go with the compilers', as debhelper does.
-# The build folder's path is mapped away as the tree's is, so that where it
-# was built leaves no trace in the programs.
-flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-mkdir -p "$build"
-build_path=$(cd "$build" && pwd)
-cppflags="$(flags CPPFLAGS) -ffile-prefix-map=$build_path=."
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-    -DCELLORA_TESTS=OFF -DCELLORA_STATIC=OFF -DCELLORA_DEBIAN_FILES=ON \
-    -DCMAKE_C_FLAGS="$(flags CFLAGS) $cppflags" \
-    -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $cppflags" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
+cellora_package_configure "$build" -DCELLORA_DEBIAN_FILES=ON
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null ||
                         dpkg-parsechangelog -l "$build/packaging/changelog" -STimestamp)

@@ -12,6 +12,10 @@
 #                               runs SCRIPT again as the tree's owner, so that
 #                               no file in the tree becomes root's
 #   cellora_check_build BUILD   refuses a build tree that is not all ours
+#   cellora_package_configure BUILD CMAKE_ARGS...
+#                               configures BUILD as the Debian packages are
+#                               built (scripts/package.sh; bench/run measures
+#                               that build)
 set -euo pipefail
 
 cellora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -124,4 +128,26 @@ cellora_check_build() {
         echo "Remove it as root, then run this again: sudo rm -rf $(realpath -m "$1")" >&2
         exit 1
     fi
+}
+
+# The packages' build: Debian's flags for a package, with every hardening
+# feature (the preprocessor's, _FORTIFY_SOURCE, go with the compilers', as
+# debhelper does), the programs linked dynamically, installed under /usr.
+# The build folder's path is mapped away as the tree's is, so that where it
+# was built leaves no trace in the programs.
+cellora_package_configure() {
+    local build=$1
+    shift
+    mkdir -p "$build"
+    build=$(cd "$build" && pwd)
+    (
+        cd "$cellora_root"
+        flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+        cppflags="$(flags CPPFLAGS) -ffile-prefix-map=$build=."
+        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+            -DCELLORA_TESTS=OFF -DCELLORA_STATIC=OFF \
+            -DCMAKE_C_FLAGS="$(flags CFLAGS) $cppflags" \
+            -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $cppflags" \
+            -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" "$@" >/dev/null
+    )
 }
