@@ -50,6 +50,9 @@ protected:
         struct rlimit low = saved_;
         low.rlim_cur = kLimit;
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+        // Whatever a reading needs once, the sanitizers' checks among it, is
+        // set up by a reading while descriptors are free.
+        battery_test::ReadFresh(folder);
     }
 
     void TearDown() override
