@@ -1,5 +1,6 @@
 // The scripted handset: a device of its own with a virtual clock, whose
-// user and battery follow a script.  Each time the core has nothing left to
+// user and battery follow a script, and whose show writes the text of the
+// frame on its screen.  Each time the core has nothing left to
 // do it asks the device to wait, and the device either lets the clock run
 // (a wait in progress) or carries out the script's next line; so everything
 // one line causes is handled before the next is read.  Internal to the
