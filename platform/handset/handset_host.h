@@ -37,6 +37,8 @@ public:
     void Wait(uint64_t deadlineMs) override;
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override;
     void ScreenSize(int &cols, int &rows) override;
+    // Its screen is read only when the script says show.
+    bool WantsFrames() const override { return false; }
 
     // The error a show failed to write with (errno); 0 while it works and
     // when the reader closed the pipe.
