@@ -69,35 +69,45 @@ def handset_report(script):
 
 
 class Drawn:
-    """What the window last drew, parsed."""
+    """What the window last drew, parsed: the frame's text, then its '@' lines."""
 
     def __init__(self, text):
-        self.view, self.keys, self.box = [], {}, {}
-        self.title, self.caret, self.frame = None, None, 0
-        for line in text.split("\n"):
-            kind, _, rest = line.partition(" ")
+        self.view, self.keys, self.box, self.selection = [], {}, {}, []
+        self.title, self.caret, self.frame, self.banner, self.origin, self.thumb = None, None, 0, None, None, None
+        at = text.find("@frame ")
+        self.text, pixels = text[:at], text[at:]
+        for line in pixels.split("\n"):
+            kind, _, rest = line[1:].partition(" ")
             if kind == "frame":
                 self.frame = int(rest)
             elif kind == "title":
                 self.title = rest
-            elif kind == "view":
+            elif kind == "banner":
+                self.banner = rest
+            elif kind == "line":
                 self.view.append(rest)
+            elif kind == "selection":
+                self.selection.append(tuple(int(v) for v in rest.split()))
             elif kind == "caret":
                 self.caret = tuple(int(v) for v in rest.split())
+            elif kind == "origin":
+                self.origin = tuple(int(v) for v in rest.split())
+            elif kind == "thumb":
+                self.thumb = tuple(int(v) for v in rest.split())
             elif kind == "key":
                 side, x, y, w, h, label = (rest.split(" ", 5) + [""])[:6]
-                self.keys[side] = (int(x) + int(w) // 2, int(y) + int(h) // 2, label)
-            elif kind == "box":
-                self.box["caption"] = rest
-            elif kind == "box-text":
-                self.box["text"] = rest
+                self.keys[side] = (int(x) + int(w) // 2, int(y) + int(h) // 2, label, int(h))
             elif kind == "box-button":
                 x, y, w, h, _ = rest.split(" ", 4)
                 self.box["ok"] = (int(x) + int(w) // 2, int(y) + int(h) // 2)
+        # A message box up: its caption, its text and its button, last.
+        box = re.search(r"(?:^|\n)\n([^\n]*)\n(.*?)\n\[ ([^\n]*) \]\n\n$", self.text, re.S)
+        if box:
+            self.box.update(caption=box.group(1), text=box.group(2), button=box.group(3))
 
     def words(self):
-        return " ".join(self.view).split()
-
+        """The words of the view's whole text, as the handset shows it."""
+        return self.text.split("\n\n")[0].split() if not self.box else []
 
 class Display:
     """A display server of its own for one test."""
@@ -301,7 +311,7 @@ class X11Test(WindowTest, unittest.TestCase):
         drawn = self.wait_report(88)
         window = self.window(TITLE)
         write_battery(self.supplies, 80)
-        x, y, _ = drawn.keys["left"]
+        x, y = drawn.keys["left"][:2]
         self.click(window, x, y)
         drawn = self.wait_report(80)
         self.assertEqual(drawn.words(), handset_report("power 0 88\nshow\npower 0 80\nkey left\nshow\n"))
@@ -316,13 +326,16 @@ class X11Test(WindowTest, unittest.TestCase):
         folder = os.path.join(self.root, "none")
         self.env["CELLORA_POWER_SUPPLY"] = folder
         p = self.start()
-        self.wait_report(255)
+        drawn = self.wait_report(255)
+        # Said in the window too: where it looked, why, and what is unknown.
+        self.assertEqual(drawn.banner, "Found no battery in %s (No such file or directory); the battery level "
+                                       "is unknown (255), and so are the times left." % folder)
         window = self.window(TITLE)
         self.xdotool("windowfocus", "--sync", window)
         self.xdotool("key", "F1")  # a second reading, which says nothing more
         write_battery(folder, 70)
         self.xdotool("key", "F1")  # a third, shown: the ones before it were read
-        self.wait_report(70)
+        self.assertIsNone(self.wait_report(70).banner)
         p.terminate()
         err = self.ends_with(p)
         self.assertEqual(err, "cellora-gtk: found no battery in %s (No such file or directory); "
@@ -346,6 +359,83 @@ class X11Test(WindowTest, unittest.TestCase):
         self.assertIsNone(self.drawn())
         self.assertEqual(os.listdir(self.env["XDG_RUNTIME_DIR"]), [])
 
+    def test_soft_keys_are_touch_sized_and_a_blank_one_is_blank(self):
+        p = self.start()
+        drawn = self.wait_report(88)
+        for side, label in (("left", "Refresh"), ("right", "")):
+            with self.subTest(side=side):
+                self.assertEqual(drawn.keys[side][2], label)
+                self.assertGreaterEqual(drawn.keys[side][3], 44)
+        p.terminate()
+        self.ends_with(p)
+
+    def test_gnome_keys_refresh_and_close(self):
+        for keys in (["F5"], ["ctrl+r"]):
+            with self.subTest(keys=keys):
+                write_battery(self.supplies, 88)
+                p = self.start()
+                self.wait_report(88)
+                window = self.window(TITLE)
+                self.xdotool("windowfocus", "--sync", window)
+                write_battery(self.supplies, 61)
+                self.xdotool("key", *keys)
+                self.wait_report(61)
+                p.terminate()
+                self.ends_with(p)
+        for key in ("ctrl+q", "ctrl+w"):
+            with self.subTest(key=key):
+                p = self.start()
+                self.wait_report(61)
+                window = self.window(TITLE)
+                self.xdotool("windowfocus", "--sync", window)
+                self.xdotool("key", key)
+                self.ends_with(p)
+
+    def test_select_with_keys_pointer_and_all(self):
+        p = self.start()
+        drawn = self.wait_report(88)
+        window = self.window(TITLE)
+        self.xdotool("windowfocus", "--sync", window)
+        x, y, line = drawn.origin
+        cases = (
+            # The first line's first word, dragged over with the pointer.
+            ("drag", lambda: self.xdotool("mousemove", "--window", window, str(x + 1), str(y + line // 2),
+                                          "mousedown", "1", "mousemove", "--window", window, str(x + 60),
+                                          str(y + line // 2), "mouseup", "1"),
+             lambda d: d.selection and d.selection[0][0] == 0 and d.selection[0][1] == 0),
+            # Shift with Down from the start of the text: the first line.
+            ("shift", lambda: self.xdotool("key", "ctrl+Home", "Home", "shift+Down"),
+             lambda d: d.selection and d.selection[0][:2] == (0, 0)),
+            ("all", lambda: self.xdotool("key", "ctrl+a"),
+             lambda d: len(d.selection) == len(d.view)),
+        )
+        for name, do, selected in cases:
+            with self.subTest(how=name):
+                self.xdotool("key", "Right")  # no selection to start from
+                self.wait_drawn(lambda d: not d.selection, "no selection")
+                do()
+                self.wait_drawn(selected, "the selection")
+        if shutil.which("xclip"):
+            self.xdotool("key", "ctrl+c")
+            copied = wait_for(lambda: subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
+                                                     capture_output=True, text=True, timeout=WAIT_S).stdout)
+            self.assertEqual(copied.split(), handset_report("power 0 88\nshow\n"))
+        p.terminate()
+        self.ends_with(p)
+
+    def test_whole_report_in_sight_at_large_text(self):
+        # A font of 15 points, the desktop's setting as GTK reads it.
+        settings = os.path.join(self.env["XDG_CONFIG_HOME"], "gtk-4.0")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-font-name=Sans 15\n")
+        p = self.start()
+        drawn = self.wait_report(88)
+        self.assertGreater(drawn.origin[2], 20, "the font was not taken")
+        self.assertEqual(" ".join(drawn.view).split(), drawn.words())
+        p.terminate()
+        self.ends_with(p)
+
     def test_typed_text_shows_until_the_next_refresh(self):
         p = self.start()
         self.wait_report(88)
@@ -364,17 +454,20 @@ class X11Test(WindowTest, unittest.TestCase):
         self.wait_report(88)
         window = self.window(TITLE)
         self.xdotool("windowfocus", "--sync", window)
-        # At the start of the second line: the view's text starts 4 pixels
-        # in and 2 down, a line is well over 10 pixels high.
-        self.click(window, 5, 2 + 12 + 6)
+        # At the start of the second line.
+        first_line = self.drawn().view[0]
+        x, y, line = self.drawn().origin
+        self.click(window, x + 1, y + line + line // 2)
         drawn = self.wait_drawn(lambda d: d.caret == (1, 0), "the caret at the second line's start")
         self.xdotool("key", "End", *["Return"] * 12)
-        drawn = self.wait_drawn(lambda d: d.caret and d.caret[0] >= 13, "the new lines")
-        first = drawn.view[0]
-        self.xdotool("mousemove", "--window", window, "100", "100", "click", "5", "click", "5")
-        drawn = self.wait_drawn(lambda d: d.view and d.view[0] != first, "the view scrolled down")
+        # The caret went down past the view's last row: the view followed.
+        drawn = self.wait_drawn(lambda d: d.caret and d.caret[0] == len(d.view) - 1 and d.view[0] != first_line,
+                                "the new lines")
+        last = drawn.view[0]
         self.xdotool("mousemove", "--window", window, "100", "100", "click", "4", "click", "4")
-        self.wait_drawn(lambda d: d.view and d.view[0] == first, "the view scrolled back")
+        self.wait_drawn(lambda d: d.view and d.view[0] != last, "the view scrolled up")
+        self.xdotool("mousemove", "--window", window, "100", "100", "click", "5", "click", "5")
+        self.wait_drawn(lambda d: d.view and d.view[0] == last, "the view scrolled back")
         p.terminate()
         self.ends_with(p)
 
@@ -484,7 +577,7 @@ def take_screenshots(docs):
         self.wait_report(88)
         window = self.window(TITLE)
         self.xdotool("windowsize", window, "720", "1440")
-        self.wait_drawn(lambda d: d.keys.get("left", (0, 0))[1] > 600, "the phone's size")
+        self.wait_drawn(lambda d: d.keys.get("left", (0, 0))[1] > 1200, "the phone's size")
         self.xdotool("windowfocus", "--sync", window)
         time.sleep(1)  # the soft keys' last paint
         xwd = subprocess.run(["xwd", "-id", window, "-silent"], env=self.env, capture_output=True, check=True)
