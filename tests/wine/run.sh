@@ -65,14 +65,15 @@ on_display() {
 }
 
 # The Wine server's folder for this prefix, named by the prefix's device and
-# inode: under the user's runtime folder where the system made one
-# (/run/user/UID, whatever XDG_RUNTIME_DIR says), else in /tmp.
+# inode: Debian 12's Wine keeps it under the user's runtime folder where the
+# system made one (/run/user/UID, whatever XDG_RUNTIME_DIR says), else in
+# /tmp/.wine-UID; Debian 13's in a folder of its own, /tmp/wine-XXXXXX.
 remove_server_dirs() {
     [ -d "$prefix" ] || return 0
     local name place
     name=$(printf 'server-%x-%x' "$((16#$(stat -c %D "$prefix")))" "$(stat -c %i "$prefix")")
-    for place in "/run/user/$(id -u)/wine" "/tmp/.wine-$(id -u)"; do
-        [ -d "$place/$name" ] || continue
+    for place in "/run/user/$(id -u)/wine" "/tmp/.wine-$(id -u)" "${TMPDIR:-/tmp}"/wine-??????; do
+        [ -d "$place/$name" ] && [ -O "$place" ] || continue
         rm -rf -- "${place:?}/$name"
         rmdir "$place" 2>/dev/null || true
     done
