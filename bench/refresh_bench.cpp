@@ -6,6 +6,12 @@
 //
 //   BM_PowerSupplyRead   the reads alone, as the program makes them: one
 //                        PowerSupplyReader read over and over
+//   BM_PowerSupplyReadKept
+//                        the same reads from files kept open between
+//                        readings, as the kernel's folder is read, whatever
+//                        the folder: given a populated one (bench/run's
+//                        laptop-like fixture), what a battery costs there
+//                        with a count of device events that stands still
 //   BM_RefreshTick       a minute's tick through the real message loop: the
 //                        WM_TIMER taken from the queue and dispatched to the
 //                        program's window (reads, estimate, formatter, edit
@@ -27,6 +33,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,13 +72,9 @@ public:
         }
         reader_.Read(status);
     }
-    // As the terminal program's log does: the frame the core presents is
-    // written when the program goes idle.
-    void Present(const platform::Frame &frame) override { frame_ = frame; }
-    void Idle() override { log_.Update(frame_); }
+    void Present(const platform::Frame &frame) override { log_.Update(frame); }
 
 private:
-    platform::Frame frame_;
     platform::PowerSupplyReader reader_{platform::PowerSupplyFolder()};
     platform::terminal::ReportLog log_;
 };
@@ -143,12 +147,42 @@ void Iterate(benchmark::State &state, bool cold, Step step)
     }
 }
 
-void Read(benchmark::State &state, bool cold)
+// A count of device events of the benchmark's own, which never moves, so
+// that kept files are read as the kernel's are between two events.
+// Removed at exit; empty when it can't be made.
+const std::string &EventCountFile()
 {
-    platform::PowerSupplyReader reader(platform::PowerSupplyFolder());
+    static const std::string path = [] {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cellora-events-XXXXXX";
+        int fd = mkstemp(pattern.data());
+        if (fd < 0)
+            return std::string();
+        bool written = write(fd, "1\n", 2) == 2;
+        close(fd);
+        static std::string made = pattern;
+        std::atexit([] { unlink(made.c_str()); });
+        return written ? pattern : std::string();
+    }();
+    return path;
+}
+
+// kept: the folder's files kept between readings, whatever the folder.
+void Read(benchmark::State &state, bool cold, bool kept)
+{
+    const char *folder = platform::PowerSupplyFolder();
+    std::unique_ptr<platform::PowerSupplyReader> reader;
+    if (!kept) {
+        reader = std::make_unique<platform::PowerSupplyReader>(folder);
+    } else if (!EventCountFile().empty()) {
+        reader = std::make_unique<platform::PowerSupplyReader>(folder, EventCountFile().c_str());
+    } else {
+        state.SkipWithError("no file for the count of device events could be made");
+        return;
+    }
     SYSTEM_POWER_STATUS_EX status;
     Iterate(state, cold, [&] {
-        reader.Read(status);
+        reader->Read(status);
         benchmark::DoNotOptimize(status);
         return true;
     });
@@ -178,8 +212,10 @@ void Tick(benchmark::State &state, bool constantPower, bool cold)
     host.constantPower = false;
 }
 
-void BM_PowerSupplyRead(benchmark::State &state) { Read(state, false); }
-void BM_PowerSupplyRead_Cold(benchmark::State &state) { Read(state, true); }
+void BM_PowerSupplyRead(benchmark::State &state) { Read(state, false, false); }
+void BM_PowerSupplyRead_Cold(benchmark::State &state) { Read(state, true, false); }
+void BM_PowerSupplyReadKept(benchmark::State &state) { Read(state, false, true); }
+void BM_PowerSupplyReadKept_Cold(benchmark::State &state) { Read(state, true, true); }
 void BM_RefreshTick(benchmark::State &state) { Tick(state, false, false); }
 void BM_RefreshTick_Cold(benchmark::State &state) { Tick(state, false, true); }
 void BM_RefreshNoReads(benchmark::State &state) { Tick(state, true, false); }
@@ -191,6 +227,8 @@ constexpr int kColdIterations = 100;
 
 BENCHMARK(BM_PowerSupplyRead);
 BENCHMARK(BM_PowerSupplyRead_Cold)->UseManualTime()->Iterations(kColdIterations);
+BENCHMARK(BM_PowerSupplyReadKept);
+BENCHMARK(BM_PowerSupplyReadKept_Cold)->UseManualTime()->Iterations(kColdIterations);
 BENCHMARK(BM_RefreshTick);
 BENCHMARK(BM_RefreshTick_Cold)->UseManualTime()->Iterations(kColdIterations);
 BENCHMARK(BM_RefreshNoReads);

@@ -1,13 +1,15 @@
 // libFuzzer target for the scripted handset's script parser: arbitrary
 // bytes as a script.  The parser must never crash; a line gives at most
-// one event, or errors and no event, numbered within the script; every
-// event holds values the device can carry out; and a script without
-// errors, written out again event by event, reads back as the same events.
+// one event (a long type line several pieces of text), or errors and no
+// event, numbered within the script; every event holds values the device
+// can carry out; and a script without errors, written out again event by
+// event, reads back as the same events.
 #include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "coredll/keypad.h"
 #include "coredll/utf.h"
@@ -54,6 +56,20 @@ std::string Line(const Event &e)
     __builtin_trap();
 }
 
+// The pieces of a long type line as the one event they type.
+std::vector<Event> Joined(const std::vector<Event> &events)
+{
+    std::vector<Event> out;
+    for (const Event &e : events) {
+        if (!out.empty() && e.kind == EventKind::Type && out.back().kind == EventKind::Type &&
+            out.back().line == e.line)
+            out.back().text += e.text;
+        else
+            out.push_back(e);
+    }
+    return out;
+}
+
 bool Same(const Event &a, const Event &b)
 {
     return a.kind == b.kind && a.acLine == b.acLine && a.percent == b.percent && a.minutes == b.minutes
@@ -75,8 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::set<int> used;
     int last = 0;
-    for (const Event &e : parsed.events) {
-        Check(e.line > last && e.line <= lines);
+    for (size_t i = 0; i < parsed.events.size(); ++i) {
+        const Event &e = parsed.events[i];
+        bool piece = i > 0 && e.kind == EventKind::Type && parsed.events[i - 1].kind == EventKind::Type;
+        Check((e.line > last || (piece && e.line == last)) && e.line <= lines);
         last = e.line;
         used.insert(e.line);
         switch (e.kind) {
@@ -87,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             Check(KeyName(e.vk) != nullptr);
             break;
         case EventKind::Type:
-            Check(!e.text.empty());
+            Check(!e.text.empty() && e.text.size() <= platform::handset::kMaxLine);
             break;
         default:
             break;
@@ -102,14 +120,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     if (parsed.errors.empty()) {
+        std::vector<Event> events = Joined(parsed.events);
         std::string again;
-        for (const Event &e : parsed.events)
+        for (const Event &e : events)
             again += Line(e);
         ParsedScript reread = platform::handset::ParseScript(again);
         Check(reread.errors.empty());
-        Check(reread.events.size() == parsed.events.size());
-        for (size_t i = 0; i < reread.events.size(); ++i)
-            Check(Same(reread.events[i], parsed.events[i]));
+        std::vector<Event> back = Joined(reread.events);
+        Check(back.size() == events.size());
+        for (size_t i = 0; i < back.size(); ++i)
+            Check(Same(back[i], events[i]));
     }
     return 0;
 }

@@ -25,6 +25,13 @@ struct Case {
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
+void ExpectEstimate(const Estimate &est, const Estimate &expected)
+{
+    EXPECT_EQ(est.drainRate, expected.drainRate);
+    EXPECT_EQ(est.timeLeft, expected.timeLeft);
+    EXPECT_EQ(est.talkTimeLeft, expected.talkTimeLeft);
+}
+
 class EstimateTest : public testing::TestWithParam<Case> {};
 
 TEST_P(EstimateTest, FoldsReadingsAndEstimates)
@@ -44,9 +51,7 @@ TEST_P(EstimateTest, FoldsReadingsAndEstimates)
     EXPECT_EQ(stats.highLevel, c.stats.highLevel);
     EXPECT_EQ(stats.lowLevel, c.stats.lowLevel);
     EXPECT_EQ(stats.lowLevelMinute, c.stats.lowLevelMinute);
-    EXPECT_EQ(est.drainRate, c.estimate.drainRate);
-    EXPECT_EQ(est.timeLeft, c.estimate.timeLeft);
-    EXPECT_EQ(est.talkTimeLeft, c.estimate.talkTimeLeft);
+    ExpectEstimate(est, c.estimate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,11 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"charging does not move the lowest minute",
              {{0, false, 50}, {10, false, 40}, {20, true, 60}, {30, true, 70}},
              {30, 2, 70, 40, 10},
-             {778 / 30, 778 / 30 * 69 - 30 + 10, 126}},
+             {25, 1705, 126}},
         Case{"repeat of the lowest keeps its first minute",
              {{0, false, 60}, {5, false, 55}, {9, false, 55}},
              {9, 0, 60, 55, 5},
-             {(9 + 1000) / 45, (9 + 1000) / 45 * 54 - 9 + 5, 99}}),
+             {22, 1184, 99}}),
     CaseName());
 
 // Statistics no refresh of a year reaches: the handset's 32-bit
@@ -96,10 +101,7 @@ class EstimateWrapTest : public testing::TestWithParam<WrapCase> {};
 TEST_P(EstimateWrapTest, WrapsAsTheHandsetDoes)
 {
     const WrapCase &c = GetParam();
-    Estimate est = ComputeEstimate(c.stats, c.level);
-    EXPECT_EQ(est.drainRate, c.estimate.drainRate);
-    EXPECT_EQ(est.timeLeft, c.estimate.timeLeft);
-    EXPECT_EQ(est.talkTimeLeft, c.estimate.talkTimeLeft);
+    ExpectEstimate(ComputeEstimate(c.stats, c.level), c.estimate);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,25 +4,13 @@
 
 #include "case_name.h"
 
-#include "coredll/host.h"
+#include "coredll/tests/test_host.h"
 #include "coredll/utf.h"
 #include "estimate.h"
 #include "power_status.h"
 #include "report.h"
 
 namespace {
-
-class FakePower : public platform::Host {
-public:
-    BYTE acLine = AC_LINE_UNKNOWN;
-    BYTE percent = BATTERY_PERCENTAGE_UNKNOWN;
-    uint64_t NowMs() override { return 0; }
-    void Wait(uint64_t) override {}
-    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
-    {
-        status = platform::PowerStatus(acLine, percent);
-    }
-};
 
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -50,7 +38,7 @@ void PrintTo(const ReportCase &c, std::ostream *os) { *os << c.name; }
 
 class ReportTest : public testing::TestWithParam<ReportCase> {
 protected:
-    FakePower power;
+    TestHost power;
     HWND hwndMain = nullptr;
 
     void SetUp() override
@@ -78,8 +66,7 @@ protected:
     void RefreshAt(const Refresh &r)
     {
         g_stats.minutesRunning = r.minute;
-        power.acLine = r.acLine;
-        power.percent = r.percent;
+        power.power = platform::PowerStatus(r.acLine, r.percent);
         RefreshReport();
     }
 

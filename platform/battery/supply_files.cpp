@@ -161,6 +161,7 @@ bool SupplyFiles::Reload()
     Close();
     lost_ = false;
     unread_ = false;
+    descriptorsError_ = 0;
     budget_ = Budget();
     listing_ = Listing::Unreadable;
     int fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -170,8 +171,10 @@ bool SupplyFiles::Reload()
         errno = error;
     }
     if (!dir_) {
-        if (OutOfDescriptors(errno))
+        if (OutOfDescriptors(errno)) {
             listing_ = Listing::OutOfDescriptors;
+            descriptorsError_ = errno;
+        }
         return false;
     }
     listing_ = Listing::Read;
@@ -211,6 +214,7 @@ void SupplyFiles::AddSupply(const char *name, ino_t ino)
         // next Update.
         supply.kind = Kind::Unread;
         unread_ = true;
+        descriptorsError_ = error;
     } else if (fd >= 0) {
         supply.kind = KindOf(type.Text(), scope.Text());
     }

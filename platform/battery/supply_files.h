@@ -56,6 +56,9 @@ public:
     const std::string &Folder() const { return folder_; }
     std::vector<Supply> &Supplies() override { return supplies_; }
     Listing ListingState() const override { return listing_; }
+    // EMFILE or ENFILE when the last Reload ran out of descriptors, for the
+    // folder or a supply in it; else 0.
+    int DescriptorsError() const { return descriptorsError_; }
 
     // One attribute of a charger or battery, read from its start.
     void Read(Supply &supply, Attribute attribute, Value &value) override;
@@ -83,6 +86,7 @@ private:
     size_t held_ = 0;         // how many are
     Listing listing_ = Listing::Unreadable;
     bool unread_ = false;     // a supply's kind couldn't be told: list it again
+    int descriptorsError_ = 0;
     bool lost_ = false;
 };
 

@@ -34,11 +34,6 @@ void SetUnknown(SYSTEM_POWER_STATUS_EX &status)
     status = UnknownPowerStatus();
 }
 
-bool OutOfDescriptors(int error)
-{
-    return error == EMFILE || error == ENFILE;
-}
-
 // One reading of the folder; false when it couldn't be read, with errno
 // telling why.  What was read well before still tells a battery's level
 // when the folder can't be read: for a moment, or for as long as there are
@@ -118,8 +113,9 @@ void PowerSupplyReader::Read(SYSTEM_POWER_STATUS_EX &status, uint64_t nowMs)
     if (readBefore_)
         return;
     readBefore_ = true;
-    if (!read && OutOfDescriptors(errno))
-        noBattery_ = "can't read " + files_->Folder() + " (" + std::strerror(errno) + ")";
+    // Out of descriptors, nothing tells whether there is a battery.
+    if (int error = files_->DescriptorsError(); error && status.BatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN)
+        noBattery_ = "can't read " + files_->Folder() + " (" + std::strerror(error) + ")";
     else if (!read)
         noBattery_ = "found no battery in " + files_->Folder() + " (" + std::strerror(errno) + ")";
     else if (status.BatteryFlag == BATTERY_FLAG_NO_BATTERY)

@@ -1,5 +1,6 @@
 // Activation and the keyboard focus: which top-level window is active, the
 // foreground window the user sees, and which window gets the keys.
+#include "coredll/copies.h"
 #include "coredll/host.h"
 #include "coredll/internal.h"
 
@@ -40,7 +41,7 @@ void Deactivate()
 Window *ActiveWindow()
 {
     Window *w = FromHandle(s_active);
-    return w && !w->destroying ? w : nullptr;
+    return IsLive(w) ? w : nullptr;
 }
 
 Window *ForegroundWindow()
@@ -97,17 +98,19 @@ extern "C" HWND GetActiveWindow(void)
 
 extern "C" BOOL SetForegroundWindow(HWND hWnd)
 {
-    // The low bit asks for the window's owned windows to come forward too;
-    // they are drawn over their owner, so bringing the owner is enough.
-    HWND plain = reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(hWnd) & ~UINT_PTR(1));
+    // Owned windows are drawn over their owner, so bringing the owner
+    // brings them; the flag says which of them is made active.
+    HWND plain = WithoutOwnedFlag(hWnd);
     Window *w = FromHandle(plain);
-    if (!w)
-        return CurrentHost().RaiseForeignWindow(plain);
+    if (!w) {
+        OtherCopies *copies = CurrentOtherCopies();
+        return copies ? copies->Raise(plain) : CurrentHost().RaiseForeignWindow(plain);
+    }
     Window *root = RootWindow(w);
     Window *target = root;
-    if (reinterpret_cast<UINT_PTR>(hWnd) & 1) {
+    if (AsksForOwnedWindows(hWnd)) {
         for (Window *t : TopLevelWindows()) {
-            if (t->owner == root && !t->destroying)
+            if (t->owner == root && IsLive(t))
                 target = t; // the newest owned window, a message box say
         }
     }

@@ -38,7 +38,7 @@ bool CutsAPair(std::u16string_view text, size_t pos, size_t n)
 // that are at most `width` wide.  Widths only grow as text is added: first
 // 1, 2, 4... units are measured until too wide, then the answer is halved
 // in on, so a long paragraph costs a few measures of its first line rather
-// than of all of it.
+// than of all of it (bench/layout_bench: a paste without a break).
 size_t UnitsThatFit(std::u16string_view text, size_t pos, size_t end, int width)
 {
     Host &host = CurrentHost();
@@ -145,8 +145,9 @@ struct EditState : ControlState {
     bool laidOut = false;
     int laidOutWidth = -1;
     // The caret is to be scrolled into view when the layout is next needed:
-    // text added at the end, as a report is, is laid out once, not once a
-    // piece.
+    // text added at the end, as a report is or as characters typed at once
+    // are, is laid out once, not once a piece (bench/layout_bench: typing
+    // into a full view).
     bool scrollPending = false;
 };
 

@@ -92,7 +92,7 @@ Window *FindSoftKeyBar(Window *top, FrameKey *keys)
 {
     FrameKey ignored[2];
     for (Window *c : top->children) {
-        if (c->cls->system && !c->destroying &&
+        if (c->cls->system && IsLive(c) &&
             SendMessageW(c->handle, WM_PLATFORM_SOFTKEYS, 0, reinterpret_cast<LPARAM>(keys ? keys : ignored)))
             return c;
     }

@@ -129,7 +129,7 @@ void ScreenSizeChanged()
     CurrentHost().ScreenSize(cols, rows);
     std::vector<HWND> tops;
     for (Window *w : TopLevelWindows()) {
-        if (!w->owner && !w->destroying)
+        if (!w->owner && IsLive(w))
             tops.push_back(w->handle);
     }
     for (HWND top : tops) {

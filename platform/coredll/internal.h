@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "coredll/copies.h"
 #include "coredll/fold.h"
 #include "coredll/frame.h"
 #include "coredll/window.h"
@@ -28,6 +29,9 @@ LONG BarHeight();
 // The soft-key bar among a top-level window's children, which answers the
 // frame's question; with keys, its two keys as it answered.
 Window *FindSoftKeyBar(Window *top, FrameKey *keys = nullptr);
+
+// The copies in other processes, or nullptr.
+OtherCopies *CurrentOtherCopies();
 
 // Windows brought to the front so far (see Frame::raises).
 unsigned long RaiseCount();

@@ -47,7 +47,7 @@ HWND GetMessageBox(HWND owner)
 {
     Window *root = RootWindow(FromHandle(owner));
     for (auto it = TopLevelWindows().rbegin(); it != TopLevelWindows().rend(); ++it) {
-        if (StateOf((*it)->handle) && !(*it)->destroying && (!root || (*it)->owner == root))
+        if (StateOf((*it)->handle) && IsLive(*it) && (!root || (*it)->owner == root))
             return (*it)->handle;
     }
     return nullptr;

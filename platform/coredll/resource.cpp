@@ -18,15 +18,16 @@ namespace platform {
 
 namespace {
 
-// A type or a name: a number, or a string (kept upper-case for matching).
+// A type or a name: a number, or a string, kept folded as names are
+// matched, ignoring case.
 struct ResId {
     WORD number = 0;
-    std::u16string name;
+    std::u32string name;
     bool Matches(LPCWSTR id) const
     {
         if (IS_INTRESOURCE(id))
             return name.empty() && number == WORD(reinterpret_cast<ULONG_PTR>(id));
-        return !name.empty() && EqualNoCase(name, id);
+        return !name.empty() && name == FoldCase(id);
     }
 };
 
@@ -68,14 +69,17 @@ bool ReadResId(const unsigned char *&p, const unsigned char *end, ResId &id)
         p += 4;
         return true;
     }
+    std::u16string name;
     for (;;) {
         if (end - p < 2)
             return false;
         WORD c = ReadWord(p);
         p += 2;
-        if (!c)
+        if (!c) {
+            id.name = FoldCase(name);
             return true;
-        id.name += char16_t(c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c);
+        }
+        name += char16_t(c);
     }
 }
 

@@ -37,30 +37,50 @@ std::string ToUtf8(std::u16string_view text)
     return out;
 }
 
+size_t Utf8Sequence(std::string_view s, char32_t &c)
+{
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    if (s.empty())
+        return 0;
+    unsigned char b = byte(0);
+    size_t length;
+    char32_t min;
+    if (b < 0x80)
+        return c = b, 1;
+    if (b >= 0xC2 && b <= 0xDF)
+        length = 2, c = b & 0x1F, min = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF)
+        length = 3, c = b & 0x0F, min = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4)
+        length = 4, c = b & 0x07, min = 0x10000;
+    else
+        return 0;
+    if (s.size() < length)
+        return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (byte(i) & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || IsSurrogate(c))
+        return 0;
+    return length;
+}
+
 std::u16string FromUtf8(std::string_view text)
 {
     std::u16string out;
     out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char b = (unsigned char)text[i];
-        int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-        bool ok = extra >= 0 && i + extra < text.size() + (extra == 0 ? 1 : 0);
-        for (int k = 1; ok && k <= extra; ++k) {
-            if (i + k >= text.size() || ((unsigned char)text[i + k] & 0xC0) != 0x80)
-                ok = false;
-            else
-                c = (c << 6) | ((unsigned char)text[i + k] & 0x3F);
-        }
-        static const char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || c < kMin[extra] || c > 0x10FFFF || IsSurrogate(c)) {
+    while (!text.empty()) {
+        char32_t c = 0;
+        size_t length = Utf8Sequence(text, c);
+        if (length == 0) {
             out += u'\uFFFD';
-            ++i;
-            continue;
+            length = 1;
+        } else {
+            AppendUtf16(out, c);
         }
-        AppendUtf16(out, c);
-        i += extra + 1;
+        text.remove_prefix(length);
     }
     return out;
 }

@@ -30,7 +30,12 @@ std::string ToUtf8(std::u16string_view text);
 // Line breaks as they are, or each CR LF written as LF (a lone CR stays).
 enum class Breaks { AsTheyAre, CrLfAsLf };
 void AppendUtf8(std::string &out, std::u16string_view text, Breaks breaks = Breaks::AsTheyAre);
+// Each byte that starts no well-formed sequence becomes U+FFFD.
 std::u16string FromUtf8(std::string_view text);
+// The length of the well-formed UTF-8 sequence at the start of s (shortest
+// form, no surrogate, at most U+10FFFF), with its code point in c; 0 when
+// there is none.  The one decoder of UTF-8 here.
+size_t Utf8Sequence(std::string_view s, char32_t &c);
 // One code point, as one unit or a surrogate pair.
 void AppendUtf16(std::u16string &out, char32_t c);
 // The longest start of text of at most limit bytes that does not end inside

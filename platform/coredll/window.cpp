@@ -1,6 +1,7 @@
 // The windows behind the handles: creation, destruction, the tree, place and size.
 #include <algorithm>
 
+#include "coredll/copies.h"
 #include "coredll/faults.h"
 #include "coredll/host.h"
 #include "coredll/internal.h"
@@ -9,7 +10,13 @@ namespace platform {
 
 namespace {
 unsigned long s_changes;
+OtherCopies *s_copies;
 } // namespace
+
+void SetOtherCopies(OtherCopies *copies)
+{
+    s_copies = copies;
+}
 
 void MarkChanged()
 {
@@ -19,6 +26,11 @@ void MarkChanged()
 unsigned long ChangeCount()
 {
     return s_changes;
+}
+
+OtherCopies *CurrentOtherCopies()
+{
+    return s_copies;
 }
 
 namespace {
@@ -31,7 +43,7 @@ void DestroyTree(Window *w)
     // Owned windows go first, then the window itself, then its children.
     std::vector<Window *> owned;
     for (Window *t : s_topLevel) {
-        if (t->owner == w && !t->destroying)
+        if (t->owner == w && IsLive(t))
             owned.push_back(t);
     }
     for (Window *t : owned)
@@ -52,6 +64,8 @@ void DestroyTree(Window *w)
         siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
     } else {
         s_topLevel.erase(std::remove(s_topLevel.begin(), s_topLevel.end(), w), s_topLevel.end());
+        if (s_copies)
+            s_copies->Destroyed(w->handle);
         CurrentHost().TopLevelDestroyed(w->handle);
     }
     RemoveWindow(w->handle);
@@ -68,7 +82,7 @@ void KeepFilling(HWND hwnd, const RECT &before)
         return;
     std::vector<HWND> filling;
     for (Window *c : w->children) {
-        if (!c->destroying && c->rect.left == 0 && c->rect.top == 0 && c->rect.right == before.right &&
+        if (IsLive(c) && c->rect.left == 0 && c->rect.top == 0 && c->rect.right == before.right &&
             c->rect.bottom == before.bottom)
             filling.push_back(c->handle);
     }
@@ -129,7 +143,7 @@ Window *RootWindow(Window *w)
 bool IsVisible(const Window *w)
 {
     for (; w; w = w->parent) {
-        if (!(w->style & WS_VISIBLE) || w->destroying)
+        if (!(w->style & WS_VISIBLE) || !IsLive(w))
             return false;
     }
     return true;
@@ -197,10 +211,12 @@ extern "C" HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lp
         return nullptr;
     }
     w = FromHandle(hwnd);
-    if (!w || w->destroying)
+    if (!IsLive(w))
         return nullptr; // the window closed itself while being created
     MarkChanged();
     if (!w->parent) {
+        if (s_copies)
+            s_copies->Created(hwnd, w->cls->name.c_str(), w->text.c_str());
         CurrentHost().TopLevelCreated(hwnd);
         if (w->style & WS_VISIBLE)
             Activate(w);
@@ -215,7 +231,7 @@ extern "C" BOOL DestroyWindow(HWND hWnd)
     BOOL ok = w != nullptr;
     if (!w)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    else if (!w->destroying)
+    else if (IsLive(w))
         DestroyTree(w);
     MarkChanged();
     LeaveCall();
@@ -225,7 +241,7 @@ extern "C" BOOL DestroyWindow(HWND hWnd)
 extern "C" BOOL IsWindow(HWND hWnd)
 {
     Window *w = FromHandle(hWnd);
-    return w && !w->destroying;
+    return IsLive(w);
 }
 
 extern "C" HWND GetParent(HWND hWnd)
@@ -320,7 +336,7 @@ extern "C" BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOO
 extern "C" HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
 {
     for (Window *w : TopLevelWindows()) {
-        if (w->destroying)
+        if (!IsLive(w))
             continue;
         if (lpClassName && !EqualNoCase(w->cls->name, lpClassName))
             continue;
@@ -328,5 +344,7 @@ extern "C" HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
             continue;
         return w->handle;
     }
+    if (s_copies)
+        return s_copies->Find(lpClassName, lpWindowName);
     return CurrentHost().FindForeignWindow(lpClassName, lpWindowName);
 }

@@ -42,8 +42,11 @@ struct Window {
     std::unique_ptr<ControlState> control;
 };
 
-// nullptr for a handle that names no live window of this process.
+// nullptr for a handle that names no window of this process; a window
+// being destroyed is still found (its WM_DESTROY may ask about it).
 Window *FromHandle(HWND hwnd);
+// A window that is not being destroyed: the one test of it.
+inline bool IsLive(const Window *w) { return w && !w->destroying; }
 
 // The state a built-in control's procedure made for a window of its class
 // (in WM_CREATE): nullptr for a window of any other class, or before then.

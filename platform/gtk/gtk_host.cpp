@@ -13,16 +13,11 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/x11/gdkx.h>
-#endif
-#ifdef GDK_WINDOWING_WAYLAND
-#include <gdk/wayland/gdkwayland.h>
-#endif
 
 #include "coredll/display.h"
 #include "coredll/input.h"
 #include "coredll/window.h"
+#include "gtk/display_watch.h"
 #include "gtk/text_measure.h"
 #include "gtk/top_window.h"
 #include "signals/signals.h"
@@ -35,8 +30,6 @@ constexpr const char *kProgram = "cellora-gtk";
 // The name the desktop knows the program by: its .desktop file, its icon,
 // the Wayland app id and the X11 class.
 constexpr const char *kAppId = "io.github.cellora.Cellora";
-
-GtkHost *s_host; // for the X11 error handler, which has no user data
 
 
 // Adds a word to a comma-separated list in the environment.
@@ -90,29 +83,6 @@ gboolean RegistryReady(int fd, GIOCondition condition, gpointer data)
     static_cast<GtkHost *>(data)->ServeRegistry();
     return G_SOURCE_CONTINUE;
 }
-
-// Watched ahead of GDK's own source, which on a dead connection ends the
-// process (X11) or aborts it (Wayland) before we could close.
-gboolean DisplayHungUp(int fd, GIOCondition condition, gpointer data)
-{
-    (void)fd;
-    (void)condition;
-    static_cast<GtkHost *>(data)->DisplayLost("the connection was closed");
-    return G_SOURCE_REMOVE;
-}
-
-#ifdef GDK_WINDOWING_X11
-// Xlib's last word on a connection that failed while it was reading or
-// writing, before our watch saw it close: Xlib lets the process run no
-// further (GDK would use the dead connection again at once), so it ends
-// here, at once, as Xlib itself would.  errno by now says nothing of why.
-int XConnectionFailed(Display *display)
-{
-    (void)display;
-    fprintf(stderr, "%s: lost the display (the connection to the X server failed); closing\n", kProgram);
-    _exit(0);
-}
-#endif
 
 // Light or dark, as the desktop asks through its settings portal (0 no
 // preference, 1 dark, 2 light): GTK 4.8 follows the desktop's theme but not
@@ -185,22 +155,6 @@ void FollowColorScheme()
         g_bus_get(G_BUS_TYPE_SESSION, nullptr, BusReady, nullptr);
 }
 
-int DisplayFd(GdkDisplay *display)
-{
-#ifdef GDK_WINDOWING_X11
-    if (GDK_IS_X11_DISPLAY(display)) {
-        XSetIOErrorHandler(XConnectionFailed);
-        return ConnectionNumber(gdk_x11_display_get_xdisplay(display));
-    }
-#endif
-#ifdef GDK_WINDOWING_WAYLAND
-    if (GDK_IS_WAYLAND_DISPLAY(display))
-        return wl_display_get_fd(gdk_wayland_display_get_wl_display(display));
-#endif
-    (void)display;
-    return -1;
-}
-
 } // namespace
 
 GtkHost::GtkHost() = default;
@@ -228,7 +182,6 @@ bool GtkHost::Start()
         return false;
     }
     started_ = true;
-    s_host = this;
     gtk_window_set_default_icon_name(kAppId);
     measure_ = std::make_unique<TextMeasure>(gtk_label_new(nullptr));
     auto remeasure = +[](GObject *, GParamSpec *, gpointer data) {
@@ -261,13 +214,7 @@ bool GtkHost::Start()
         g_source_set_callback(s, G_SOURCE_FUNC(RegistryReady), this, nullptr);
         add(s);
     }
-    int displayFd = DisplayFd(gdk_display_get_default());
-    if (displayFd >= 0) {
-        GSource *s = g_unix_fd_source_new(displayFd, GIOCondition(G_IO_HUP | G_IO_ERR));
-        g_source_set_priority(s, G_PRIORITY_HIGH);
-        g_source_set_callback(s, G_SOURCE_FUNC(DisplayHungUp), this, nullptr);
-        add(s);
-    }
+    WatchDisplay(gdk_display_get_default(), *this);
     return true;
 }
 
@@ -288,7 +235,7 @@ void GtkHost::Stop()
     // Its widget was never shown: freeing it asks nothing of the display,
     // which may have gone.
     measure_.reset();
-    s_host = nullptr;
+    StopWatchingDisplay();
 }
 
 uint64_t GtkHost::NowMs()
@@ -352,8 +299,23 @@ void GtkHost::DisplayLost(const char *why)
 {
     if (lost_)
         return;
-    lost_ = true;
     fprintf(stderr, "%s: lost the display (%s); closing\n", kProgram, why);
+    LetGo();
+}
+
+void GtkHost::WindowDestroyedElsewhere()
+{
+    if (lost_)
+        return;
+    fprintf(stderr, "%s: the window was destroyed by another program; closing\n", kProgram);
+    // What the toolkit would do next on the dead window ends the process:
+    // it is given nothing more to do.
+    LetGo();
+}
+
+void GtkHost::LetGo()
+{
+    lost_ = true;
     for (auto &top : tops_)
         top->closed = true;
     AskToClose();

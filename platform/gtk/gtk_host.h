@@ -59,6 +59,9 @@ public:
     // The display's connection has gone: nothing of GTK is touched again.
     void DisplayLost(const char *why);
     bool Lost() const { return lost_; }
+    // Another program destroyed a window of ours: as with a lost display,
+    // nothing of GTK is touched again and the program closes.
+    void WindowDestroyedElsewhere();
     void ServeRegistry();
     void ReadSignals();
     // The font or text scale changed: each window laid out anew.
@@ -66,6 +69,7 @@ public:
 
 private:
     TopWindow *Find(HWND hwnd);
+    void LetGo();
     void WaitWithoutDisplay(uint64_t deadlineMs);
 
     int signalFd_ = -1;

@@ -13,6 +13,7 @@
 #include "coredll/keypad.h"
 #include "coredll/utf.h"
 #include "coredll/window.h"
+#include "gtk/display_watch.h"
 #include "gtk/drawn_text.h"
 #include "gtk/gtk_host.h"
 #include "gtk/keys.h"
@@ -468,15 +469,19 @@ TopWindow::~TopWindow()
         g_source_remove(blinkSource);
     if (closed || host.Lost())
         return; // nothing of GTK is touched once the display has gone
-    if (dialog)
+    if (dialog) {
+        ForgetWindow(dialog);
         gtk_window_destroy(dialog);
+    }
     gtk_im_context_set_client_widget(im, nullptr);
     g_object_unref(im);
+    ForgetWindow(window);
     gtk_window_destroy(window);
 }
 
 void TopWindow::Present()
 {
+    WatchWindow(window);
     gtk_window_present(window);
     presented = true;
     gtk_widget_grab_focus(area);
@@ -561,8 +566,10 @@ void TopWindow::Sync(bool changed)
 
     HWND up = GetMessageBox(hwnd);
     if (up != box) {
-        if (dialog)
+        if (dialog) {
+            ForgetWindow(dialog);
             gtk_window_destroy(dialog);
+        }
         dialog = nullptr;
         box = up;
         OpenDialog();
@@ -584,6 +591,7 @@ void TopWindow::Sync(bool changed)
     if (IsVisible(w) && !presented)
         Present();
     if (dialog && !gtk_widget_get_visible(GTK_WIDGET(dialog))) {
+        WatchWindow(dialog);
         gtk_window_present(dialog);
         gtk_widget_grab_focus(dialogOk);
     }

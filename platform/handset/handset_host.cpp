@@ -12,9 +12,38 @@
 
 namespace platform::handset {
 
+HandsetHost::HandsetHost(EventSource events, std::FILE *out) : events_(std::move(events)), out_(out) {}
+
 HandsetHost::HandsetHost(std::vector<Event> events, std::FILE *out)
-    : events_(std::move(events)), out_(out)
+    : HandsetHost(
+          [events = std::move(events), next = size_t(0)](Event &event) mutable {
+              if (next == events.size())
+                  return false;
+              event = std::move(events[next++]);
+              return true;
+          },
+          out)
 {
+}
+
+const Event *HandsetHost::Peek()
+{
+    if (!ahead_ && !ended_) {
+        Event event;
+        if (events_(event))
+            ahead_ = std::move(event);
+        else
+            ended_ = true;
+    }
+    return ahead_ ? &*ahead_ : nullptr;
+}
+
+Event HandsetHost::Take()
+{
+    Event event = std::move(*ahead_);
+    ahead_.reset();
+    ++taken_;
+    return event;
 }
 
 void HandsetHost::ApplyLeadingPower()
@@ -24,10 +53,9 @@ void HandsetHost::ApplyLeadingPower()
 
 void HandsetHost::ApplyPowerLines()
 {
-    while (next_ < events_.size() && events_[next_].kind == EventKind::Power) {
-        acLine_ = events_[next_].acLine;
-        percent_ = events_[next_].percent;
-        ++next_;
+    for (const Event *e; (e = Peek()) && e->kind == EventKind::Power; Take()) {
+        acLine_ = e->acLine;
+        percent_ = e->percent;
     }
 }
 
@@ -48,12 +76,12 @@ void HandsetHost::Wait(uint64_t deadlineMs)
         return;
     }
     if (!waiting_) {
-        if (next_ == events_.size()) {
+        if (!Peek()) {
             phase_ = Phase::Closing;
             RequestClose();
             return;
         }
-        const Event &event = events_[next_++];
+        Event event = Take();
         if (event.kind != EventKind::Wait) {
             CarryOut(event);
             return;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,14 @@ constexpr int kScreenRows = 13;
 
 constexpr uint64_t kMsPerMinute = 60000;
 
+// Gives the script's next event, read as it is needed; false once the
+// script has ended.
+using EventSource = std::function<bool(Event &event)>;
+
 class HandsetHost final : public Host {
 public:
     // show writes to out.
+    explicit HandsetHost(EventSource events, std::FILE *out = stdout);
     explicit HandsetHost(std::vector<Event> events, std::FILE *out = stdout);
 
     // The power lines that open the script: the device is in that state
@@ -43,7 +50,7 @@ public:
 
     // Where the script stands, for tests of the device itself.
     bool Waiting() const { return waiting_; }
-    size_t NextLine() const { return next_; }
+    size_t NextLine() const { return taken_; } // events carried out so far
     bool ScriptDone() const { return phase_ != Phase::Script; }
 
 private:
@@ -59,10 +66,15 @@ private:
     // Power lines from the next line on, up to the first other event: they
     // take effect at this moment, before anything due at it.
     void ApplyPowerLines();
+    // The script's next event, read if need be; nullptr at its end.
+    const Event *Peek();
+    Event Take();
 
-    std::vector<Event> events_;
+    EventSource events_;
+    std::optional<Event> ahead_; // read, not yet carried out
+    bool ended_ = false;
     std::FILE *out_;
-    size_t next_ = 0;
+    size_t taken_ = 0;
     Phase phase_ = Phase::Script;
     uint64_t now_ = 0;
     bool waiting_ = false;

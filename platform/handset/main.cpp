@@ -1,13 +1,14 @@
 // cellora-sim: the program on a scripted handset.
 //
-//   cellora-sim [--fail=menubar] [--fail=view] SCRIPT
+//   cellora-sim [--help | --version] [--fail=menubar] [--fail=view] SCRIPT
 //
 // SCRIPT is a file, or - for standard input.  The test options make the
 // platform refuse the program its soft-key bar (--fail=menubar) or its
 // report view (--fail=view).  The exit status is the program's; 1 if the
 // output could not be written (a reader that closed the pipe ends it
 // quietly, with the program's status); 2 for a usage error or a script
-// that can't be read or has malformed lines (then nothing runs); 3 if the
+// that can't be read or has malformed lines (a file is checked before
+// anything runs; a pipe runs up to its first malformed line); 3 if the
 // program kept running after the handset switched off.
 #include <cerrno>
 #include <csignal>
@@ -17,16 +18,26 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "coredll/faults.h"
 #include "coredll/host.h"
 #include "coredll/printable.h"
 #include "handset/handset_host.h"
 #include "handset/script.h"
+#include "usage/startup.h"
 #include "usage/usage.h"
 
 namespace {
 
-constexpr const char *kUsage = "usage: cellora-sim [--fail=menubar] [--fail=view] SCRIPT|-\n";
+constexpr const char *kUsage = "usage: cellora-sim [--help | --version] [--fail=menubar] [--fail=view] SCRIPT|-\n";
+
+void PrintUsage()
+{
+    std::fputs(kUsage, stdout);
+}
 
 int UsageError(const std::string &why)
 {
@@ -34,34 +45,62 @@ int UsageError(const std::string &why)
     return 2;
 }
 
-bool ReadAll(std::FILE *file, std::string &text)
+// The script named on the command line, open; -1 with the reason in why.
+int OpenScript(const char *path, std::string &why)
 {
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    return !std::ferror(file);
+    if (std::strcmp(path, "-") == 0)
+        return STDIN_FILENO;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        why = std::strerror(errno);
+    return fd;
 }
 
-// The script's text; false with the reason in why.
-bool ReadScript(const char *path, std::string &text, std::string &why)
+platform::handset::ScriptReader::Source ReadFrom(int fd)
 {
-    if (std::strcmp(path, "-") == 0) {
-        if (ReadAll(stdin, text))
-            return true;
-        why = std::strerror(errno);
+    return [fd](char *buffer, size_t size) { return ptrdiff_t(read(fd, buffer, size)); };
+}
+
+void CannotRead(const char *path, const std::string &why)
+{
+    std::fprintf(stderr, "cellora-sim: cannot read %s: %s\n", platform::Printable(path).c_str(), why.c_str());
+}
+
+// Tells what is wrong with the script; true when it can't be read on.
+bool Complain(const char *path, platform::handset::ScriptReader::Result result,
+              const platform::handset::ScriptError &error)
+{
+    if (result == platform::handset::ScriptReader::Result::Failed) {
+        CannotRead(path, error.message);
+        return true;
+    }
+    std::fprintf(stderr, "%s:%d: %s\n", platform::Printable(path).c_str(), error.line, error.message.c_str());
+    return false;
+}
+
+// A file is read through once before it runs, so that a malformed line
+// anywhere keeps anything from happening: false when one was found (each
+// is told) or the file can't be read.  The file is left where it was.
+bool CheckFirst(const char *path, int fd)
+{
+    using Result = platform::handset::ScriptReader::Result;
+    off_t start = lseek(fd, 0, SEEK_CUR);
+    platform::handset::ScriptReader reader(ReadFrom(fd));
+    platform::handset::Event event;
+    platform::handset::ScriptError error;
+    bool good = true;
+    for (Result r; (r = reader.Next(event, error)) != Result::End;) {
+        if (r == Result::Event)
+            continue;
+        good = false;
+        if (Complain(path, r, error))
+            return false;
+    }
+    if (good && (start < 0 || lseek(fd, start, SEEK_SET) != start)) {
+        CannotRead(path, std::strerror(errno));
         return false;
     }
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file) {
-        why = std::strerror(errno);
-        return false;
-    }
-    bool ok = ReadAll(file, text);
-    if (!ok)
-        why = std::strerror(errno);
-    std::fclose(file);
-    return ok;
+    return good;
 }
 
 } // namespace
@@ -69,13 +108,17 @@ bool ReadScript(const char *path, std::string &text, std::string &why)
 int main(int argc, char **argv)
 {
     using platform::Fault;
+    platform::OpenStandardDescriptors();
+    int status = 0;
+    if (platform::AnswerOptions(argc, argv, "cellora-sim", PrintUsage, status))
+        return status;
     std::signal(SIGPIPE, SIG_IGN); // a reader that leaves is a failed write, seen as such
     std::vector<Fault> faults;
     const char *path = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+        if (arg == "-h") {
+            PrintUsage();
             return platform::AnswerWritten("cellora-sim");
         } else if (arg == "--fail=menubar") {
             faults.push_back(Fault::MenuBar);
@@ -92,26 +135,36 @@ int main(int argc, char **argv)
     if (!path)
         return UsageError("no SCRIPT given");
 
-    std::string text, why;
-    if (!ReadScript(path, text, why)) {
-        std::fprintf(stderr, "cellora-sim: cannot read %s: %s\n", platform::Printable(path).c_str(), why.c_str());
+    // A file is checked whole first; a pipe or a terminal runs as it is
+    // read, and its first malformed line ends the run there.
+    std::string why;
+    int fd = OpenScript(path, why);
+    if (fd < 0) {
+        CannotRead(path, why);
         return 2;
     }
-    platform::handset::ParsedScript script = platform::handset::ParseScript(text);
-    if (!script.errors.empty()) {
-        for (const auto &error : script.errors)
-            std::fprintf(stderr, "%s:%d: %s\n", platform::Printable(path).c_str(), error.line,
-                         error.message.c_str());
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !CheckFirst(path, fd))
         return 2;
-    }
+    static platform::handset::ScriptReader reader(ReadFrom(fd));
+    static bool scriptFailed = false;
+    auto next = [path](platform::handset::Event &event) {
+        using Result = platform::handset::ScriptReader::Result;
+        platform::handset::ScriptError error;
+        Result r = reader.Next(event, error);
+        if (r == Result::Event)
+            return true;
+        if (r != Result::End) {
+            Complain(path, r, error);
+            scriptFailed = true;
+        }
+        return false;
+    };
 
     for (Fault fault : faults)
         platform::InjectFault(fault, true);
-    static platform::handset::HandsetHost host(std::move(script.events));
-    platform::SetHost(&host);
+    static platform::handset::HandsetHost host(next);
     host.ApplyLeadingPower();
-    static WCHAR cmdline[] = u"";
-    int status = WinMain(platform::ProgramInstance(), nullptr, cmdline, SW_SHOW);
-    platform::SetHost(nullptr); // nothing reaches the handset once the program has ended
-    return host.WriteError() ? 1 : status;
+    status = platform::RunProgram(host, u"");
+    return host.WriteError() ? 1 : scriptFailed ? 2 : status;
 }

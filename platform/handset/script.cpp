@@ -1,6 +1,9 @@
 #include "handset/script.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #include "coredll/keypad.h"
 #include "coredll/printable.h"
@@ -55,12 +58,21 @@ bool ParseNumber(std::string_view word, uint32_t max, uint32_t &value)
     return true;
 }
 
+// One line's event, or what is wrong with it.
 class LineParser {
 public:
-    LineParser(int line, std::string_view word, std::string_view rest, ParsedScript &out)
-        : line_(line), word_(word), rest_(rest), out_(out) {}
+    LineParser(int line, std::string_view word, std::string_view rest, Event &event, ScriptError &error)
+        : line_(line), word_(word), rest_(rest), event_(event), error_(error) {}
 
-    void Parse()
+    // True for an event, false for an error.
+    bool Parse()
+    {
+        Dispatch();
+        return !failed_;
+    }
+
+private:
+    void Dispatch()
     {
         if (word_ == "type")
             return ParseType();
@@ -82,7 +94,6 @@ public:
                  "' (power, wait, key, type, activate, close or show)");
     }
 
-private:
     // True when the arguments are exactly the named ones; else reports the
     // first missing or the first unexpected one.
     bool Arity(std::initializer_list<std::string_view> names)
@@ -158,53 +169,189 @@ private:
 
     Event &Add(EventKind kind)
     {
-        Event &e = out_.events.emplace_back();
-        e.kind = kind;
-        e.line = line_;
-        return e;
+        event_ = Event();
+        event_.kind = kind;
+        event_.line = line_;
+        return event_;
     }
 
-    void Fail(const std::string &message) { out_.errors.push_back({line_, Printable(message)}); }
+    void Fail(const std::string &message)
+    {
+        failed_ = true;
+        error_ = {line_, Printable(message)};
+    }
 
     int line_;
     std::string_view word_;
     std::string_view rest_;
-    ParsedScript &out_;
+    Event &event_;
+    ScriptError &error_;
+    bool failed_ = false;
     std::vector<std::string_view> args_;
 };
 
+constexpr size_t kReadSize = 16384;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 } // namespace
+
+ScriptReader::ScriptReader(Source source) : source_(std::move(source)) {}
+
+bool ScriptReader::Fill()
+{
+    if (atEnd_)
+        return false;
+    if (start_ > 0) {
+        held_.erase(0, start_);
+        start_ = 0;
+    }
+    size_t have = held_.size();
+    held_.resize(have + kReadSize);
+    ptrdiff_t n;
+    do
+        n = source_(held_.data() + have, kReadSize);
+    while (n < 0 && errno == EINTR);
+    held_.resize(have + (n > 0 ? size_t(n) : 0));
+    if (n <= 0) {
+        atEnd_ = true;
+        readError_ = n < 0 ? (errno ? errno : EIO) : 0;
+    }
+    return n > 0;
+}
+
+std::string_view ScriptReader::Line(bool &whole)
+{
+    // A whole line, its CR and its line feed: kMaxLine + 2 bytes at most.
+    size_t eol;
+    while ((eol = held_.find('\n', start_)) == std::string::npos && held_.size() - start_ < kMaxLine + 2 &&
+           Fill()) {
+    }
+    std::string_view rest = std::string_view(held_).substr(start_);
+    std::string_view line = eol == std::string::npos ? rest : rest.substr(0, eol - start_);
+    bool ends = eol != std::string::npos || atEnd_;
+    if (ends && !line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    whole = ends && line.size() <= kMaxLine;
+    if (!whole)
+        return rest; // more than kMaxLine bytes of it, left where they are
+    start_ = eol == std::string::npos ? held_.size() : eol + 1;
+    return line;
+}
+
+void ScriptReader::SkipRest()
+{
+    for (;;) {
+        size_t eol = held_.find('\n', start_);
+        if (eol != std::string::npos) {
+            start_ = eol + 1;
+            return;
+        }
+        start_ = held_.size();
+        if (!Fill())
+            return;
+    }
+}
+
+// The next piece of a long type line, if any is left: up to kMaxLine
+// bytes, never cut inside a character, so the pieces type what the line
+// holds.
+bool ScriptReader::TypeMore(Event &event)
+{
+    bool whole = false;
+    std::string_view piece = Line(whole);
+    if (whole) {
+        typing_ = false;
+        if (piece.empty())
+            return false; // the last piece took it all
+    } else {
+        piece = Utf8Prefix(piece, kMaxLine);
+        start_ += piece.size();
+    }
+    event = Event();
+    event.kind = EventKind::Type;
+    event.line = line_;
+    event.text = FromUtf8(piece);
+    return true;
+}
+
+ScriptReader::Result ScriptReader::Next(Event &event, ScriptError &error)
+{
+    if (!begun_) {
+        begun_ = true;
+        while (held_.size() < kByteOrderMark.size() && Fill()) {
+        }
+        if (std::string_view(held_).substr(0, kByteOrderMark.size()) == kByteOrderMark)
+            start_ = kByteOrderMark.size();
+    }
+    if (typing_ && TypeMore(event))
+        return Result::Event;
+    for (;;) {
+        if (start_ == held_.size() && !Fill()) {
+            if (readError_) {
+                error = {line_, std::strerror(readError_)};
+                return Result::Failed;
+            }
+            return Result::End;
+        }
+        ++line_;
+        bool whole = false;
+        std::string_view s = Line(whole);
+        s = SkipBlanks(whole ? s : s.substr(0, kMaxLine));
+        if ((whole && s.empty()) || (!s.empty() && s.front() == '#')) {
+            if (!whole)
+                SkipRest();
+            continue;
+        }
+        std::string_view word = TakeWord(s);
+        if (closeLine_) {
+            // The program has been asked to close: nothing is left to do.
+            // (Appended: GCC 12 at -O3 warns on a literal + std::string.)
+            std::string message = "'";
+            message.append(word).append("' after the close on line ").append(std::to_string(closeLine_));
+            error = {line_, Printable(message.append(": close must be the last event"))};
+        } else if (!whole && word == "type" && !s.empty() && IsBlank(s.front())) {
+            start_ += (s.data() + 1) - (held_.data() + start_);
+            typing_ = true;
+            if (TypeMore(event))
+                return Result::Event;
+            error = {line_, "type: missing TEXT"};
+        } else if (!whole) {
+            error = {line_, "line longer than " + std::to_string(kMaxLine) + " bytes"};
+        } else if (LineParser(line_, word, s, event, error).Parse()) {
+            if (event.kind == EventKind::Close)
+                closeLine_ = line_;
+            return Result::Event;
+        }
+        if (!whole)
+            SkipRest();
+        return Result::Error;
+    }
+}
 
 ParsedScript ParseScript(std::string_view text)
 {
+    ScriptReader reader([&text](char *buffer, size_t size) {
+        size_t n = std::min(size, text.size());
+        std::memcpy(buffer, text.data(), n);
+        text.remove_prefix(n);
+        return ptrdiff_t(n);
+    });
     ParsedScript out;
-    int line = 0;
-    int closeLine = 0; // the close, once there is one
-    while (!text.empty()) {
-        ++line;
-        size_t eol = text.find('\n');
-        std::string_view s = text.substr(0, eol);
-        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
-        if (!s.empty() && s.back() == '\r')
-            s.remove_suffix(1);
-
-        s = SkipBlanks(s);
-        if (s.empty() || s.front() == '#')
-            continue;
-        std::string_view word = TakeWord(s);
-        if (closeLine) {
-            // The program has been asked to close: nothing is left to do.
-            out.errors.push_back({line, Printable("'" + std::string(word) + "' after the close on line " +
-                                                  std::to_string(closeLine) +
-                                                  ": close must be the last event")});
-            continue;
+    for (;;) {
+        Event event;
+        ScriptError error;
+        switch (reader.Next(event, error)) {
+        case ScriptReader::Result::Event:
+            out.events.push_back(std::move(event));
+            break;
+        case ScriptReader::Result::Error:
+            out.errors.push_back(std::move(error));
+            break;
+        case ScriptReader::Result::End:
+        case ScriptReader::Result::Failed:
+            return out;
         }
-        size_t before = out.events.size();
-        LineParser(line, word, s, out).Parse();
-        if (out.events.size() > before && out.events.back().kind == EventKind::Close)
-            closeLine = line;
     }
-    return out;
 }
 
 } // namespace platform::handset

@@ -77,13 +77,19 @@ BOOL PublishedWindows::Raise(HWND foreign, std::string &told)
     return TRUE;
 }
 
+void PublishedWindows::Created(HWND hwnd, LPCWSTR className, LPCWSTR title)
+{
+    if (!registry_ || !className)
+        return;
+    registry_->Publish(hwnd, className, title ? title : u"");
+    Note();
+}
+
 void PublishedWindows::Created(HWND hwnd)
 {
     Window *w = FromHandle(hwnd);
-    if (!registry_ || !w || !w->cls)
-        return;
-    registry_->Publish(hwnd, w->cls->name.c_str(), w->text.c_str());
-    Note();
+    if (w && w->cls)
+        Created(hwnd, w->cls->name.c_str(), w->text.c_str());
 }
 
 void PublishedWindows::Note()

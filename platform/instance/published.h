@@ -32,6 +32,7 @@ public:
     BOOL Raise(HWND foreign, std::string &told);
 
     // A top-level window of ours now exists or has gone.
+    void Created(HWND hwnd, LPCWSTR className, LPCWSTR title);
     void Created(HWND hwnd);
     void Destroyed(HWND hwnd);
 

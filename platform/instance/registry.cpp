@@ -125,6 +125,7 @@ struct InstanceRegistry::State {
     int epollFd = -1;
     int spareFd = -1;         // given up to accept when out of descriptors
     int timerFd = -1;         // ends a moment with the sockets unwatched
+    bool unwatched = false;
     uid_t uid = 0;
     uint64_t nextId = 1;
     uintptr_t nextToken = 1;
@@ -445,10 +446,14 @@ struct InstanceRegistry::State {
             if (err == EAGAIN)
                 return -1; // nobody waits after all
         }
+        // With no timer either (both were out of reach at Open) they stay
+        // unwatched until the next Serve: deaf rather than spinning.
         itimerspec moment{};
         moment.it_value.tv_nsec = kUnwatchedMs * 1000000L;
-        if (timerFd >= 0 && timerfd_settime(timerFd, 0, &moment, nullptr) == 0)
-            Watch(0);
+        if (timerFd >= 0)
+            timerfd_settime(timerFd, 0, &moment, nullptr);
+        Watch(0);
+        unwatched = true;
         return -1;
     }
 
@@ -664,18 +669,21 @@ int InstanceRegistry::Serve(const RaiseHandler &onRaise)
         }
     }
 
+    if (s_->unwatched) {
+        // The moment without descriptors is over: try again.
+        s_->unwatched = false;
+        s_->RestoreSpare();
+        s_->Watch(EPOLLIN);
+    }
     epoll_event events[kServeBudget];
     int ready = epoll_wait(s_->epollFd, events, kServeBudget, 0);
     int handled = 0;
     for (int i = 0; i < ready && handled < kServeBudget; ++i) {
         uint64_t id = events[i].data.u64;
         if (id == kTimerId) {
-            // The moment without descriptors is over: try again.
             uint64_t expirations;
             [[maybe_unused]] ssize_t n = read(s_->timerFd, &expirations, sizeof expirations);
-            s_->RestoreSpare();
-            s_->Watch(EPOLLIN);
-            continue;
+            continue; // the sockets are watched again below
         }
         // Look each one up afresh: a raise handler may have changed things.
         auto conn = s_->parked.begin();

@@ -29,6 +29,12 @@ const CursesKey kFunctionKeys[] = {
     {KEY_NPAGE, "PageDown"},
 };
 
+// The same keys with Shift held, which select as they move the caret.
+const CursesKey kShiftedKeys[] = {
+    {KEY_SLEFT, "Left"},  {KEY_SRIGHT, "Right"},  {KEY_SR, "Up"},          {KEY_SF, "Down"},
+    {KEY_SHOME, "Home"},  {KEY_SEND, "End"},      {KEY_SPREVIOUS, "PageUp"}, {KEY_SNEXT, "PageDown"},
+};
+
 // Characters that are keys rather than text.
 const CursesKey kControlKeys[] = {
     {'\r', "Enter"}, {'\n', "Enter"}, {0x7F, "Backspace"}, {0x08, "Backspace"}, {0x1B, "Esc"},
@@ -115,13 +121,13 @@ void ReadKeys(const Screen &screen)
 {
     // Consecutive characters go to the core as one piece of typed text.
     std::u16string typed;
-    auto press = [&typed](UINT vk) {
+    auto press = [&typed](UINT vk, bool shift = false) {
         if (!typed.empty()) {
             TypeText(typed);
             typed.clear();
         }
         if (vk)
-            PressKey(vk);
+            PressKey(vk, shift);
     };
     wint_t c;
     for (;;) {
@@ -134,6 +140,10 @@ void ReadKeys(const Screen &screen)
             if (c == KEY_MOUSE) {
                 if (getmouse(&event) == OK && (event.bstate & BUTTON1_PRESSED))
                     press(screen.SoftKeyAt(event.y, event.x));
+                continue;
+            }
+            if (UINT vk = Lookup(kShiftedKeys, int(c), found); found) {
+                press(vk, true);
                 continue;
             }
             // A key the keypad doesn't have is dropped.

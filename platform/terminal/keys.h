@@ -9,8 +9,9 @@ namespace platform::terminal {
 
 // Reads every key waiting on the open screen without blocking and hands each
 // to the core, in order: the keys of the keypad's table (F1 and F2 the soft
-// keys, Esc the handset's Back) as keys, a click on a soft key of the screen
-// as its key, everything printable as typed text.  Other keys are dropped.
+// keys, Esc the handset's Back) as keys, with Shift the caret keys that
+// select, a click on a soft key of the screen as its key, everything
+// printable as typed text.  Other keys are dropped.
 void ReadKeys(const Screen &screen);
 
 } // namespace platform::terminal

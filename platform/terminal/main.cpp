@@ -1,13 +1,12 @@
 // The program's start on a Linux terminal: the host in place, WinMain run
 // with the command line as the handset would pass it, the terminal given back.
-#include <signal.h>
 #include <stdio.h>
-#include <string.h>
 
 #include <string>
 
 #include "coredll/utf.h"
 #include "terminal/terminal_host.h"
+#include "usage/startup.h"
 #include "usage/usage.h"
 
 namespace {
@@ -31,30 +30,21 @@ void PrintUsage()
            "\n"
            "One copy runs at a time: a second one brings the first to the front and ends.\n"
            "\n"
-           "Environment:\n"
-           "  CELLORA_POWER_SUPPLY  the power-supply folder to read (/sys/class/power_supply)\n"
-           "  XDG_RUNTIME_DIR       where the running copy is found (else /tmp/cellora-UID)\n"
-           "  TERM                  the terminal's type\n");
+           "Environment:\n");
+    platform::PrintDesktopEnvironment();
+    printf("  TERM                  the terminal's type\n");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    platform::OpenStandardDescriptors();
     // The host's own options, answered before anything starts; the program
     // itself takes none.
-    for (int i = 1; i < argc && strcmp(argv[i], "--") != 0; ++i) {
-        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "--version") == 0)
-            signal(SIGPIPE, SIG_IGN); // a reader that leaves early is no error
-        if (strcmp(argv[i], "--help") == 0) {
-            PrintUsage();
-            return platform::AnswerWritten("cellora");
-        }
-        if (strcmp(argv[i], "--version") == 0) {
-            printf("cellora %s\n", CELLORA_VERSION);
-            return platform::AnswerWritten("cellora");
-        }
-    }
+    int status = 0;
+    if (platform::AnswerOptions(argc, argv, "cellora", PrintUsage, status))
+        return status;
 
     // The command line without the program's name, as one string.
     std::string line;
@@ -63,13 +53,10 @@ int main(int argc, char **argv)
             line += ' ';
         line += argv[i];
     }
-    std::u16string cmdline = platform::FromUtf8(line);
 
     platform::terminal::TerminalHost host;
     host.Start();
-    platform::SetHost(&host);
-    int result = WinMain(platform::ProgramInstance(), nullptr, cmdline.data(), SW_SHOW);
+    int result = platform::RunProgram(host, platform::FromUtf8(line));
     host.Stop();
-    platform::SetHost(nullptr);
     return host.ExitStatus(result);
 }

@@ -1,6 +1,5 @@
 #include "terminal/terminal_host.h"
 
-#include <errno.h>
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,19 +7,14 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
-#include <sys/signalfd.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
-#include "battery/sysfs_power.h"
 #include "coredll/clock.h"
 #include "coredll/input.h"
-#include "signals/signals.h"
 #include "terminal/keys.h"
 
 namespace platform::terminal {
@@ -34,20 +28,19 @@ constexpr int kMinCols = 2;
 
 } // namespace
 
-TerminalHost::TerminalHost() : log_(STDOUT_FILENO) {}
+TerminalHost::TerminalHost() : log_(STDOUT_FILENO)
+{
+    desktop_.tell = [this](const std::string &line) { Tell(line); };
+}
 
 TerminalHost::~TerminalHost()
 {
     Stop();
-    if (signalFd_ >= 0)
-        close(signalFd_);
 }
 
 void TerminalHost::Start()
 {
-    // Read from a descriptor in Wait, so they end the program through its
-    // own close path and wake it only when sent.
-    signalFd_ = OpenSignalFd("cellora", {SIGINT, SIGTERM, SIGHUP, SIGWINCH});
+    desktop_.TakeSignals({SIGINT, SIGTERM, SIGHUP, SIGWINCH}, [this](int signo) { return OnSignal(signo); });
 
     wantScreen_ = isatty(STDOUT_FILENO) == 1;
     readKeys_ = wantScreen_ && isatty(STDIN_FILENO) == 1;
@@ -56,17 +49,24 @@ void TerminalHost::Start()
     // only for a screen, so that a log run doesn't pay for loading it.
     if (wantScreen_)
         setlocale(LC_ALL, "");
+    else
+        // Nothing to send: only the error that a closed reader raises.
+        desktop_.Loop().Add(log_.WatchFd(), 0, [this, fd = log_.WatchFd()](short) {
+            log_.ReaderGone();
+            desktop_.Loop().Remove(fd);
+            AskToClose();
+        });
 
-    registry_.Open("cellora");
+    desktop_.OpenRegistry([this] { return Where(); });
 }
 
 void TerminalHost::Stop()
 {
     // Said before the screen opened; said again now that it is gone.
-    if (screen_.IsOpen() && !power_.NoBatteryNote().empty())
-        toldLater_.insert(0, "cellora: " + power_.NoBatteryNote() + "\n");
+    if (screen_.IsOpen() && !desktop_.NoBatteryNote().empty())
+        toldLater_.insert(0, "cellora: " + desktop_.NoBatteryNote() + "\n");
     screen_.Close();
-    registry_.Close();
+    desktop_.Close();
     if (!toldLater_.empty()) {
         fputs(toldLater_.c_str(), stderr);
         toldLater_.clear();
@@ -100,6 +100,8 @@ bool TerminalHost::OpenScreen()
         readKeys_ = false;
         return false;
     }
+    if (readKeys_)
+        desktop_.Loop().Add(STDIN_FILENO, POLLIN, [this](short revents) { KeysReady(revents); });
     redrawWhole_ = true;
     return true;
 }
@@ -111,93 +113,45 @@ uint64_t TerminalHost::NowMs()
 
 void TerminalHost::Wait(uint64_t deadlineMs)
 {
-    WaitUntil(std::min(deadlineMs, screen_.FlashEndsAt()));
-}
-
-void TerminalHost::Poll()
-{
-    WaitUntil(0);
-}
-
-void TerminalHost::WaitUntil(uint64_t deadlineMs)
-{
-    pollfd fds[4];
-    nfds_t count = 0;
-    auto add = [&](int fd, short events) {
-        if (fd < 0)
-            return -1;
-        fds[count] = pollfd{fd, events, 0};
-        return int(count++);
-    };
-    int sigIndex = add(signalFd_, POLLIN);
-    int keyIndex = readKeys_ && screen_.IsOpen() ? add(STDIN_FILENO, POLLIN) : -1;
-    // Nothing to send: only the error that a closed reader raises.
-    int outIndex = screen_.IsOpen() ? -1 : add(log_.WatchFd(), 0);
-    int registryIndex = add(registry_.Fd(), POLLIN);
-
-    timespec timeout{};
-    timespec *timeoutp = nullptr;
-    if (deadlineMs != UINT64_MAX) {
-        uint64_t now = NowMs();
-        uint64_t ms = deadlineMs > now ? deadlineMs - now : 0;
-        timeout.tv_sec = time_t(ms / 1000);
-        timeout.tv_nsec = long(ms % 1000) * 1000000;
-        timeoutp = &timeout;
-    }
-    int ready = ppoll(fds, count, timeoutp, nullptr);
+    if (!desktop_.Loop().Wait(std::min(deadlineMs, screen_.FlashEndsAt())))
+        PostQuitMessage(0); // nothing left that could wake us
     if (screen_.FlashEndsAt() <= NowMs())
         screen_.EndFlash();
-    if (ready <= 0)
-        return;
-
-    if (sigIndex >= 0 && (fds[sigIndex].revents & POLLIN))
-        ReadSignals();
-    if (keyIndex >= 0 && fds[keyIndex].revents) {
-        if (fds[keyIndex].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            // The terminal has gone: nothing more will be typed or seen.
-            readKeys_ = false;
-            AskToClose();
-        } else if (screen_.IsOpen()) {
-            ReadKeys(screen_);
-        }
-    }
-    if (outIndex >= 0 && fds[outIndex].revents) {
-        log_.ReaderGone();
-        AskToClose();
-    }
-    if (registryIndex >= 0 && (fds[registryIndex].revents & POLLIN)) {
-        registry_.Serve([this](HWND local) {
-            BringToFront(local);
-            return DisplayDescription();
-        });
-    }
     // A resize that left the window as it was is drawn here: the core
     // presents only frames that changed.
     if (redrawWhole_)
         Show();
 }
 
-void TerminalHost::ReadSignals()
+void TerminalHost::Poll()
 {
-    signalfd_siginfo info;
-    bool resize = false;
-    while (read(signalFd_, &info, sizeof info) == ssize_t(sizeof info)) {
-        switch (info.ssi_signo) {
-        case SIGWINCH:
-            resize = true;
-            break;
-        case SIGHUP:
-            // The terminal hung up: its input can only report the hang-up.
-            readKeys_ = false;
-            AskToClose();
-            break;
-        default:
-            AskToClose();
-            break;
-        }
+    Wait(0);
+}
+
+void TerminalHost::KeysReady(short revents)
+{
+    if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        // The terminal has gone: nothing more will be typed or seen.
+        readKeys_ = false;
+        desktop_.Loop().Remove(STDIN_FILENO);
+        AskToClose();
+    } else if (screen_.IsOpen()) {
+        ReadKeys(screen_);
     }
-    if (resize)
+}
+
+bool TerminalHost::OnSignal(int signo)
+{
+    if (signo == SIGWINCH) {
         Resize();
+        return true;
+    }
+    if (signo == SIGHUP) {
+        // The terminal hung up: its input can only report the hang-up.
+        readKeys_ = false;
+        desktop_.Loop().Remove(STDIN_FILENO);
+    }
+    return false; // closes the program
 }
 
 bool TerminalHost::TerminalSize(int &cols, int &rows) const
@@ -221,19 +175,9 @@ void TerminalHost::Resize()
     ScreenSizeChanged();
 }
 
-void TerminalHost::BringToFront(HWND hwnd)
-{
-    // Bit 0: with the window the user last used over it, a message box say.
-    SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(hwnd) | 1));
-}
-
 void TerminalHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 {
-    bool first = !powerRead_;
-    powerRead_ = true;
-    power_.Read(status);
-    if (first && !power_.NoBatteryNote().empty())
-        Tell("cellora: " + power_.NoBatteryNote());
+    desktop_.ReadPower(status);
 }
 
 void TerminalHost::Present(const Frame &frame)
@@ -265,10 +209,12 @@ void TerminalHost::Show()
     redrawWhole_ = false;
     if (log_.Gone())
         return;
+    int watched = log_.WatchFd();
     if (!log_.Update(frame_)) {
         // The reader has gone (quietly), or the output failed.
         if (int error = log_.Error())
             fprintf(stderr, "cellora: can't write the report: %s\n", strerror(error));
+        desktop_.Loop().Remove(watched);
         AskToClose();
     }
 }
@@ -288,22 +234,7 @@ int TerminalHost::TextWidth(std::u16string_view run)
     return TextCells(run);
 }
 
-HWND TerminalHost::FindForeignWindow(LPCWSTR className, LPCWSTR title)
-{
-    return registry_.Find(className, title);
-}
-
-BOOL TerminalHost::RaiseForeignWindow(HWND hwnd)
-{
-    std::string told;
-    if (!registry_.Raise(hwnd, told))
-        return FALSE;
-    // The user of this copy would otherwise see it end without a word.
-    Tell(told);
-    return TRUE;
-}
-
-std::string TerminalHost::DisplayDescription()
+std::string TerminalHost::Where() const
 {
     char tty[256];
     bool onTerminal = ttyname_r(STDOUT_FILENO, tty, sizeof tty) == 0;
@@ -321,16 +252,6 @@ std::string TerminalHost::DisplayDescription()
     if (n > 0 && size_t(n) < sizeof path && path[0] == '/')
         return "and writing its reports to " + std::string(path, size_t(n));
     return "and writing its reports to its standard output";
-}
-
-void TerminalHost::TopLevelCreated(HWND hwnd)
-{
-    registry_.Created(hwnd);
-}
-
-void TerminalHost::TopLevelDestroyed(HWND hwnd)
-{
-    registry_.Destroyed(hwnd);
 }
 
 } // namespace platform::terminal

@@ -1,16 +1,16 @@
-// The real machine as the handset: the monotonic clock, the kernel's power
-// supplies, the terminal as screen and keypad, the process's signals, and
-// the other copies of the program through the single-copy registry.
-// Internal to the platform layer.
+// The real machine as the handset, on a terminal: the monotonic clock, the
+// desktop's services (the kernel's power supplies, the process's signals,
+// the other copies of the program), the terminal as screen and keypad, and
+// the log of reports when standard output is not a terminal.  Draws the
+// frames the core presents and nothing else.  Internal to the platform
+// layer.
 #ifndef CELLORA_TERMINAL_TERMINAL_HOST_H
 #define CELLORA_TERMINAL_TERMINAL_HOST_H
 
-#include <memory>
 #include <string>
 
-#include "battery/sysfs_power.h"
 #include "coredll/host.h"
-#include "instance/published.h"
+#include "desktop/desktop.h"
 #include "terminal/report_log.h"
 #include "terminal/screen.h"
 
@@ -37,43 +37,35 @@ public:
     void Wait(uint64_t deadlineMs) override;
     void Poll() override;
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override;
-    void Present(const Frame &frame) override;
     void ScreenSize(int &cols, int &rows) override;
     int TextWidth(std::u16string_view run) override;
-    HWND FindForeignWindow(LPCWSTR className, LPCWSTR title) override;
-    BOOL RaiseForeignWindow(HWND hwnd) override;
-    std::string DisplayDescription() override;
-    void TopLevelCreated(HWND hwnd) override;
-    void TopLevelDestroyed(HWND hwnd) override;
+    void Present(const Frame &frame) override;
 
 private:
     bool OpenScreen();
     // Draws the frame on the screen, or writes it to the log.
     void Show();
-    // Waits on every descriptor until deadlineMs (0: only looks).
-    void WaitUntil(uint64_t deadlineMs);
-    void ReadSignals();
+    bool OnSignal(int signo);
     void Resize();
-    void BringToFront(HWND hwnd);
+    void KeysReady(short revents);
     bool TerminalSize(int &cols, int &rows) const;
+    // Where the program shows, for the user of another copy.
+    std::string Where() const;
     // Tells the user on standard error, now or once the screen is given
     // back.
     void Tell(const std::string &line);
 
-    int signalFd_ = -1;
+    Desktop desktop_{"cellora"};
     bool wantScreen_ = false;   // standard output is a terminal
     bool screenFailed_ = false; // ...but not one we can drive
     bool readKeys_ = false;     // standard input is a terminal
     Screen screen_;
     ReportLog log_;
-    PowerSupplyReader power_{PowerSupplyFolder()};
-    bool powerRead_ = false;
-    Frame frame_;              // the last presented
+    Frame frame_;               // the last presented
     bool drawn_ = false;
     bool redrawWhole_ = false;
     bool flash_ = false;
-    PublishedWindows registry_;
-    std::string toldLater_;  // for after the screen
+    std::string toldLater_;     // for after the screen
 };
 
 } // namespace platform::terminal

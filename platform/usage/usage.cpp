@@ -14,6 +14,12 @@ void PrintHostKeys()
         printf("  %-10s %s\n", kHostKeys[i].name, kHostKeys[i].does);
 }
 
+void PrintDesktopEnvironment()
+{
+    printf("  CELLORA_POWER_SUPPLY  the power-supply folder to read (/sys/class/power_supply)\n"
+           "  XDG_RUNTIME_DIR       where the running copy is found (else /tmp/cellora-UID)\n");
+}
+
 int AnswerWritten(const char *program)
 {
     errno = 0;

@@ -11,6 +11,10 @@ namespace platform {
 // keyboard and what it does.
 void PrintHostKeys();
 
+// The environment the desktop's services read, one variable a line, as a
+// usage text's "Environment:" lists them.
+void PrintDesktopEnvironment();
+
 // The exit status once an answer has been written to standard output: 0
 // when it all went out, or when the reader closed the pipe (SIGPIPE must
 // be ignored for that); else 1, with the reason on standard error after

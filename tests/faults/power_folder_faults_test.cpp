@@ -50,24 +50,15 @@ Nodes Battery(const char *status, const char *capacity)
 
 // The power status read from a folder, as the terminal program reads it,
 // at the minute the program has run to.
-class FolderHost : public faults_test::TestHost {
+class FolderHost : public TestHost {
 public:
     std::string folder;
     std::unique_ptr<platform::PowerSupplyReader> reader;
-    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
+    FolderHost()
     {
-        reader->Read(status, uint64_t(g_stats.minutesRunning) * 60 * 1000);
-    }
-};
-
-// The power status given outright.
-class StatusHost : public faults_test::TestHost {
-public:
-    BYTE acLine = AC_LINE_UNKNOWN;
-    BYTE percent = BATTERY_PERCENTAGE_UNKNOWN;
-    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
-    {
-        status = platform::PowerStatus(acLine, percent);
+        readPower = [this](SYSTEM_POWER_STATUS_EX &status) {
+            reader->Read(status, uint64_t(g_stats.minutesRunning) * 60 * 1000);
+        };
     }
 };
 
@@ -146,7 +137,7 @@ class PowerFolderFaultTest : public testing::TestWithParam<Timeline> {
 protected:
     SupplyTree tree;
     FolderHost folderHost;
-    StatusHost statusHost;
+    TestHost statusHost; // the power status given outright
     faults_test::ReportView view;
 
     void SetUp() override
@@ -169,8 +160,7 @@ protected:
     {
         UsageStats kept = g_stats;
         g_stats = before;
-        statusHost.acLine = step.acLine;
-        statusHost.percent = step.percent;
+        statusHost.power = platform::PowerStatus(step.acLine, step.percent);
         platform::SetHost(&statusHost);
         RefreshReport();
         platform::SetHost(&folderHost);

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "coredll/host.h"
+#include "coredll/tests/test_host.h"
 #include "coredll/utf.h"
 #include "estimate.h"
 #include "power_status.h"
@@ -21,13 +21,6 @@ constexpr DWORD kReportStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE
 constexpr int kScreenColumns = 22;
 constexpr int kScreenRows = 13;
 constexpr int kTextLimit = 30000;
-
-// The clock stands still; the power status is whatever the test says.
-class TestHost : public platform::Host {
-public:
-    uint64_t NowMs() override { return 0; }
-    void Wait(uint64_t) override {}
-};
 
 inline LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -14,14 +14,6 @@ namespace {
 using faults_test::kTextLimit;
 using faults_test::ReportView;
 
-class ConstantPower : public faults_test::TestHost {
-public:
-    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
-    {
-        status = platform::PowerStatus(AC_LINE_OFFLINE, 77);
-    }
-};
-
 // Text far longer than the view takes, in a repeating pattern.
 struct PasteCase {
     const char *name;
@@ -41,12 +33,13 @@ std::u16string Repeat(const std::u16string &unit, size_t units)
 
 class ViewOverflowTest : public testing::Test {
 protected:
-    ConstantPower power;
+    TestHost power;
     ReportView view;
     std::u16string report;
 
     void SetUp() override
     {
+        power.power = platform::PowerStatus(AC_LINE_OFFLINE, 77);
         platform::SetHost(&power);
         view.Create();
         RefreshReport();

@@ -2,7 +2,7 @@
 # expects: its standard output with NAME.expected (none: no output), its
 # standard error with NAME.stderr (none: no message) and its exit status.
 #
-#   cmake -DSIM=... -DCASE=NAME [-DSCRIPT=ARG] [-DSTDIN=1] [-DOPTIONS="..."]
+#   cmake -DSIM=... -DCASE=NAME [-DSCRIPT=ARG] [-DSTDIN=1 | -DPIPE=1] [-DOPTIONS="..."]
 #         [-DSTATUS=N] [-DOUTPUT=FILE | -DREADER=COMMAND] -DOUT_DIR=...
 #         -P run_case.cmake
 #
@@ -22,8 +22,12 @@ endif()
 separate_arguments(options UNIX_COMMAND "${OPTIONS}")
 
 set(run)
+set(sim_index 0)
 if(STDIN)
   list(APPEND run COMMAND ${SIM} ${options} - INPUT_FILE ${CASE}.script)
+elseif(PIPE)
+  list(APPEND run COMMAND ${CMAKE_COMMAND} -E cat ${CASE}.script COMMAND ${SIM} ${options} -)
+  set(sim_index 1)
 else()
   list(APPEND run COMMAND ${SIM} ${options} ${SCRIPT})
 endif()
@@ -34,7 +38,7 @@ elseif(DEFINED READER)
   list(APPEND run COMMAND ${reader})
 endif()
 execute_process(${run} RESULTS_VARIABLE statuses OUTPUT_VARIABLE actual_stdout ERROR_VARIABLE actual_stderr)
-list(GET statuses 0 status) # the handset's
+list(GET statuses ${sim_index} status) # the handset's
 
 set(stdout_file ${CASE}.expected)
 set(stderr_file ${CASE}.stderr)

@@ -130,9 +130,9 @@ TEST_P(LastGood, Timeline)
     int events = 1;
     uint64_t now = 0;
     for (const Step &step : timeline.steps) {
-        now += uint64_t(step.minutes) * 60 * 1000;
         if (policy == kKept && !step.kernelMakes)
             continue;
+        now += uint64_t(step.minutes) * 60 * 1000;
         SCOPED_TRACE(step.what);
         step.change(tree);
         tree.Add(Node{kEventCount, std::to_string(++events) + "\n"});
@@ -181,6 +181,12 @@ std::vector<Timeline> Timelines()
           {"present 0", Set("BAT0/present", "0\n"), AC_LINE_OFFLINE, 60},
           {"present again with garbage", Both(Set("BAT0/present", "1\n"), Set("BAT0/capacity", "\n")),
            AC_LINE_OFFLINE, 60},
+          {"its folder unreadable", Both(Remove(In("BAT0")), Add({{In("BAT0"), "not a folder\n"}})),
+           AC_LINE_OFFLINE, 60, false},
+          {"its folder back with garbage",
+           Both(Remove(In("BAT0")),
+                Add(Join({Battery("BAT0", "Discharging\n", "\n"), {{In("BAT0/present"), "1\n"}}}))),
+           AC_LINE_OFFLINE, 60, false},
           {"present 0 again", Set("BAT0/present", "0\n"), AC_LINE_OFFLINE, 60},
           {"still away at the last minute kept", kNothing, AC_LINE_OFFLINE, 60, true, 4},
           {"away too long", kNothing, AC_LINE_OFFLINE, kNoPercent, true, 1},

@@ -29,6 +29,19 @@ inline SYSTEM_POWER_STATUS_EX ReadFresh(const std::string &folder)
     return status;
 }
 
+// How many of the process's descriptors lead into the folder.
+inline int OpenUnder(const std::string &folder)
+{
+    int open = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.starts_with(folder))
+            ++open;
+    }
+    return open;
+}
+
 enum class NodeKind { File, Folder, Link };
 
 // One thing in the tree: a file with its text, an empty folder, or a

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "coredll/edit.h"
+#include "coredll/input.h"
 #include "coredll/utf.h"
 #include "test_host.h"
 
@@ -476,7 +477,8 @@ TEST_F(EditTest, TypingAndBackspace)
         {"inserts at the caret", multi, u"ad", 1, 1, u"bc", u"abcd", 3, 2},
         {"replaces the selection", multi, u"abc", 0, 3, u"x", u"x", 1, 1},
         {"Enter makes CR LF", multi, u"ab", 1, 1, u"\r", u"a\r\nb", 3, 1},
-        {"other control units ignored", multi, u"ab", 2, 2, u"\t\n\x01\x1b", u"ab", 2, 0},
+        {"other control units ignored", multi, u"ab", 2, 2, u"\t\n\x01\x1b\x7f", u"ab", 2, 0},
+        {"C1 controls ignored", multi, u"ab", 2, 2, u"\u0085\u009b", u"ab", 2, 0},
         {"backspace one unit", multi, u"abc", 2, 2, u"\b", u"ac", 1, 1},
         {"backspace takes CR LF whole", multi, u"a\r\nb", 3, 3, u"\b", u"ab", 1, 1},
         {"backspace after a bare LF", multi, u"a\nb", 2, 2, u"\b", u"ab", 1, 1},
@@ -562,6 +564,68 @@ TEST_F(EditTest, CaretKeys)
         EXPECT_EQ(Text(h), c.expectText.empty() ? c.text : c.expectText);
         DestroyWindow(h);
     }
+}
+
+// Runs the loop until everything posted so far has been handled.
+void RunPosted()
+{
+    PostQuitMessage(0);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+TEST_F(EditTest, ShiftWithTheCaretKeysSelects)
+{
+    struct Key {
+        UINT vk;
+        bool shift;
+    };
+    struct Case {
+        const char *name;
+        DWORD caret;
+        std::vector<Key> keys;
+        DWORD expectStart, expectEnd, expectCaret;
+    };
+    const std::u16string three = u"ab\r\ncdef\r\ng"; // lines at 0, 4 and 10
+    const Case cases[] = {
+        {"right", 1, {{VK_RIGHT, true}, {VK_RIGHT, true}}, 1, 4, 4},
+        {"left, the caret before the anchor", 5, {{VK_LEFT, true}, {VK_LEFT, true}}, 2, 5, 2},
+        {"back over the anchor", 5, {{VK_RIGHT, true}, {VK_LEFT, true}, {VK_LEFT, true}}, 4, 5, 4},
+        {"down", 1, {{VK_DOWN, true}}, 1, 5, 5},
+        {"end", 5, {{VK_END, true}}, 5, 8, 8},
+        {"home", 7, {{VK_HOME, true}}, 4, 7, 4},
+        {"a key without Shift ends it", 1, {{VK_RIGHT, true}, {VK_RIGHT, false}}, 4, 4, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Create(ES_MULTILINE | ES_AUTOVSCROLL, 10, 5, three.c_str());
+        SetFocus(h);
+        SendMessageW(h, EM_SETSEL, c.caret, c.caret);
+        for (const Key &k : c.keys)
+            platform::PressKey(k.vk, k.shift);
+        RunPosted();
+        EXPECT_EQ(Selection(h), std::make_pair(c.expectStart, c.expectEnd));
+        EXPECT_EQ(View(h).caret, c.expectCaret);
+        DestroyWindow(h);
+    }
+}
+
+TEST_F(EditTest, SelectAllAndTheSelectedText)
+{
+    HWND h = Create(ES_MULTILINE | ES_AUTOVSCROLL, 10, 5, u"ab\r\ncd");
+    SetFocus(h);
+    EXPECT_EQ(platform::SelectedText(), u"");
+    platform::SelectAll();
+    RunPosted();
+    EXPECT_EQ(platform::SelectedText(), u"ab\r\ncd");
+    SendMessageW(h, EM_SETSEL, 1, 5);
+    EXPECT_EQ(platform::SelectedText(), u"b\r\nc");
+    platform::TypeText(u"x");
+    RunPosted();
+    EXPECT_EQ(Text(h), u"axd") << "typing replaces the selection";
 }
 
 TEST_F(EditTest, PageKeysMoveTheViewAndTheCaretByAPage)
@@ -774,6 +838,41 @@ TEST_F(EditMeasureTest, AClickPlacesTheCaretAndTakesTheFocus)
         SendMessageW(h, WM_LBUTTONDOWN, 1, MAKELPARAM(c.x, c.y));
         EXPECT_EQ(Selection(h), std::make_pair(c.expectCaret, c.expectCaret));
         EXPECT_EQ(GetFocus(), h);
+        DestroyWindow(h);
+    }
+}
+
+TEST_F(EditMeasureTest, AHeldPointerSelects)
+{
+    using platform::Pointer;
+    struct Step {
+        Pointer what;
+        int x, y;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+        DWORD expectStart, expectEnd, expectCaret;
+    };
+    // Width 6: "ab中文" on the first line, "字cd" on the second, "ef" below.
+    const std::u16string text = u"ab\u4E2D\u6587\u5B57cd\r\nef";
+    const Case cases[] = {
+        {"along a line", {{Pointer::Press, 0, 0}, {Pointer::Move, 4, 0}, {Pointer::Release, 4, 0}}, 0, 3, 3},
+        {"back from where it was pressed", {{Pointer::Press, 4, 0}, {Pointer::Move, 1, 0}}, 1, 3, 1},
+        {"down a line", {{Pointer::Press, 1, 0}, {Pointer::Move, 3, 2}}, 1, 6, 6},
+        {"past the last line", {{Pointer::Press, 1, 0}, {Pointer::Move, 9, 40}}, 1, 11, 11},
+        {"a move after the release selects nothing",
+         {{Pointer::Press, 1, 0}, {Pointer::Release, 1, 0}, {Pointer::Move, 4, 0}}, 1, 1, 1},
+        {"a move without a press selects nothing", {{Pointer::Move, 4, 0}}, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Create(ES_MULTILINE | ES_AUTOVSCROLL, 6, 6, text.c_str());
+        for (const Step &step : c.steps)
+            platform::PointerInView(step.what, step.x, step.y);
+        RunPosted();
+        EXPECT_EQ(Selection(h), std::make_pair(c.expectStart, c.expectEnd));
+        EXPECT_EQ(View(h).caret, c.expectCaret);
         DestroyWindow(h);
     }
 }

@@ -49,19 +49,19 @@ struct Buffer {
     std::u16string Text(DWORD length) const { return std::u16string(units, length); }
 };
 
-// ---- The report's own templates, with one signed insert each ----
+// ---- One signed insert, with escapes and line feeds around it ----
 
-struct ReportCase {
+struct SignedCase {
     const char16_t *templ;
     int value;
     const char16_t *expected;
 };
 
-class FormatReportTemplates : public ::testing::TestWithParam<ReportCase> {};
+class FormatSignedInserts : public ::testing::TestWithParam<SignedCase> {};
 
-TEST_P(FormatReportTemplates, FormatsAsShownOnTheHandset)
+TEST_P(FormatSignedInserts, FormatAsPrintfDoes)
 {
-    const ReportCase &c = GetParam();
+    const SignedCase &c = GetParam();
     Buffer b;
     DWORD n = Fmt(b.units, 260, c.templ, c.value);
     std::u16string expected(c.expected);
@@ -71,32 +71,15 @@ TEST_P(FormatReportTemplates, FormatsAsShownOnTheHandset)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FormatReportTemplates,
+    Cases, FormatSignedInserts,
     ::testing::Values(
-        ReportCase{u" charging ", 0, u" charging "},
-        ReportCase{u" battery", 0, u" battery"},
-        ReportCase{u" level : %1!d!%%\n ", 88, u" level : 88%\r\n "},
-        ReportCase{u" level : %1!d!%%\n ", -5, u" level : -5%\r\n "},
-        ReportCase{u" level : %1!d!%%\n ", 0, u" level : 0%\r\n "},
-        ReportCase{u" level : %1!d!%%\n ", 255, u" level : 255%\r\n "},
-        ReportCase{u" level : %1!d!%%\n ", 103, u" level : 103%\r\n "},
-        ReportCase{u"start level : %1!d!%%\n ", 90, u"start level : 90%\r\n "},
-        ReportCase{u"start level : %1!d!%%\n ", 3, u"start level : 3%\r\n "},
-        ReportCase{u"time running: %1!d!h", 1, u"time running: 1h"},
-        ReportCase{u"time running: %1!d!h", 0, u"time running: 0h"},
-        ReportCase{u":%1!d!m\n ", 0, u":0m\r\n "},
-        ReportCase{u"time left: %1!d!h", 34, u"time left: 34h"},
-        ReportCase{u"time left: %1!d!h", -1, u"time left: -1h"},
-        ReportCase{u":%1!d!m\n ", 50, u":50m\r\n "},
-        ReportCase{u":%1!d!m\n ", -30, u":-30m\r\n "},
-        ReportCase{u"talk time left: %1!d!h", 2, u"talk time left: 2h"},
-        ReportCase{u"talk time left: %1!d!h", INT_MIN, u"talk time left: -2147483648h"},
-        ReportCase{u":%1!d!m\n ", INT_MAX, u":2147483647m\r\n "},
-        ReportCase{u"\n this is an estimate on how\n long your battery will last\n in your smartphone \n "
-                   u"(c) Cellora, 100%% guesswork",
-                   0,
-                   u"\r\n this is an estimate on how\r\n long your battery will last\r\n in your smartphone \r\n "
-                   u"(c) Cellora, 100% guesswork"}));
+        SignedCase{u" plain ", 0, u" plain "},
+        SignedCase{u" x : %1!d!%%\n ", 88, u" x : 88%\r\n "},
+        SignedCase{u" x : %1!d!%%\n ", -5, u" x : -5%\r\n "},
+        SignedCase{u" x : %1!d!%%\n ", 0, u" x : 0%\r\n "},
+        SignedCase{u"%1!d!h", INT_MIN, u"-2147483648h"},
+        SignedCase{u":%1!d!m\n ", INT_MAX, u":2147483647m\r\n "},
+        SignedCase{u"\n a\n b \n 100%% c", 0, u"\r\n a\r\n b \r\n 100% c"}));
 
 // ---- Conversions ----
 

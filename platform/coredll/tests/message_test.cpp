@@ -115,6 +115,35 @@ TEST_F(MessageTest, LateTickIsNotCaughtUpInABurst)
     KillTimer(hwnd, 1);
 }
 
+TEST_F(MessageTest, ADueTimerTheFilterHoldsBackIsKept)
+{
+    SetTimer(hwnd, 1, 1000, nullptr);
+    host.now = 1000;
+    // Only WM_USER may come: the tick waits, and wakes nobody meanwhile.
+    host.onWait = [this] { PostMessageW(hwnd, WM_USER, 5, 0); };
+    MSG msg;
+    ASSERT_TRUE(GetMessageW(&msg, nullptr, WM_USER, WM_USER));
+    EXPECT_EQ(msg.message, UINT(WM_USER));
+    ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, UINT(WM_TIMER));
+    EXPECT_EQ(host.now, 1000u) << "the tick held back came as it fell due";
+    KillTimer(hwnd, 1);
+}
+
+TEST_F(MessageTest, InputThatArrivedGoesBeforeADueTimer)
+{
+    SetTimer(hwnd, 1, 1000, nullptr);
+    host.now = 1000;
+    // The host has a key waiting when it is asked.
+    host.onPoll = [] { platform::PressKey(VK_LEFT); };
+    MSG msg;
+    ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, UINT(WM_KEYDOWN));
+    ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, UINT(WM_TIMER)) << "with nothing more waiting, the tick";
+    KillTimer(hwnd, 1);
+}
+
 TEST_F(MessageTest, TimersDieWithTheirWindow)
 {
     SetTimer(hwnd, 1, 1000, nullptr);

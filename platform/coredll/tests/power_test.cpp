@@ -5,33 +5,23 @@
 
 #include <gtest/gtest.h>
 
-#include "coredll/host.h"
+#include "power_checks.h"
 #include "power_status.h"
+#include "test_host.h"
 
 namespace {
 
-class ChargingHost : public platform::Host {
-public:
-    uint64_t NowMs() override { return 0; }
-    void Wait(uint64_t) override {}
-    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override
-    {
-        status = platform::PowerStatus(AC_LINE_ONLINE, 42);
-        status.BatteryLifeTime = 5400;
-    }
-};
-
 TEST(PowerStatus, HostReadingByPlace)
 {
-    ChargingHost host;
-    platform::SetHost(&host);
+    TestHost host;
+    host.power = platform::PowerStatus(AC_LINE_ONLINE, 42);
+    host.power.BatteryLifeTime = 5400;
     SYSTEM_POWER_STATUS_EX status;
     std::memset(&status, 0x5A, sizeof status);
     EXPECT_TRUE(GetSystemPowerStatusEx(&status, TRUE));
     platform::SetHost(nullptr);
     unsigned char record[sizeof status];
     std::memcpy(record, &status, sizeof record);
-    EXPECT_EQ(sizeof record, 24u);
     EXPECT_EQ(record[0], AC_LINE_ONLINE);
     EXPECT_EQ(record[1], BATTERY_FLAG_UNKNOWN);
     EXPECT_EQ(record[2], 42);
@@ -48,15 +38,8 @@ TEST(PowerStatus, UnknownBeforeAHostIsSet)
     std::memset(&status, 0x5A, sizeof status);
     EXPECT_TRUE(GetSystemPowerStatusEx(&status, TRUE));
     EXPECT_EQ(status.ACLineStatus, AC_LINE_UNKNOWN);
-    EXPECT_EQ(status.BatteryFlag, BATTERY_FLAG_UNKNOWN);
     EXPECT_EQ(status.BatteryLifePercent, BATTERY_PERCENTAGE_UNKNOWN);
-    EXPECT_EQ(status.BatteryLifeTime, BATTERY_LIFE_UNKNOWN);
-    EXPECT_EQ(status.BatteryFullLifeTime, BATTERY_LIFE_UNKNOWN);
-    EXPECT_EQ(status.BackupBatteryFlag, BATTERY_FLAG_UNKNOWN);
-    EXPECT_EQ(status.BackupBatteryLifePercent, BATTERY_PERCENTAGE_UNKNOWN);
-    EXPECT_EQ(status.BackupBatteryLifeTime, BATTERY_LIFE_UNKNOWN);
-    EXPECT_EQ(status.BackupBatteryFullLifeTime, BATTERY_LIFE_UNKNOWN);
-    EXPECT_EQ(status.Reserved1 | status.Reserved2 | status.Reserved3, 0);
+    ExpectOtherFieldsUnknown(status);
 }
 
 TEST(PowerStatus, NoRecordIsRefused)

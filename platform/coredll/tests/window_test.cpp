@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "coredll/coredll.h"
+#include "coredll/input.h"
 #include "test_host.h"
 
 namespace {
@@ -166,6 +167,43 @@ TEST_F(WindowTest, TopLevelFillsTheScreenLessTitleAndSoftKeys)
     ASSERT_TRUE(GetWindowRect(child, &rc));
     EXPECT_EQ(rc.top, 1) << "below the title row";
     EXPECT_EQ(rc.bottom, 6);
+}
+
+// The host's screen, as a test resizes it.
+class ResizingHost : public TestHost {
+public:
+    int cols = 40, rows = 16;
+    void ScreenSize(int &c, int &r) override { c = cols; r = rows; }
+};
+
+TEST_F(WindowTest, AResizedWindowsFillingChildrenKeepFillingIt)
+{
+    ResizingHost screen;
+    HWND top = CreateWindowExW(0, u"logging", u"top", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    made.push_back(top);
+    HWND view = CreateWindowExW(0, u"edit", u"abcdef ghijkl", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL,
+                                0, 0, 40, 14, top, nullptr, nullptr, nullptr);
+    HWND corner = Make(u"corner", WS_CHILD | WS_VISIBLE, top, 5, 2);
+    struct Case {
+        int cols, rows;
+        int lines; // the view's text laid out again
+    };
+    for (const Case &c : {Case{6, 3, 2}, Case{60, 24, 1}, Case{2, 3, 6}}) {
+        screen.cols = c.cols;
+        screen.rows = c.rows;
+        platform::ScreenSizeChanged();
+        RECT rc;
+        GetWindowRect(top, &rc);
+        EXPECT_EQ(rc.right, c.cols);
+        EXPECT_EQ(rc.bottom, c.rows);
+        GetClientRect(view, &rc);
+        EXPECT_EQ(rc.right, c.cols) << c.cols << "x" << c.rows;
+        EXPECT_EQ(rc.bottom, c.rows - 2) << c.cols << "x" << c.rows;
+        EXPECT_EQ(SendMessageW(view, EM_GETLINECOUNT, 0, 0), c.lines) << c.cols << "x" << c.rows;
+        GetClientRect(corner, &rc);
+        EXPECT_EQ(rc.right, 5) << "a child that did not fill keeps its size";
+    }
 }
 
 TEST_F(WindowTest, WindowTextIsCopiedWithinTheBuffer)

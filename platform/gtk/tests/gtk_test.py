@@ -18,6 +18,7 @@ exist, so GLib starts none) and accessibility is off (GTK_A11Y=none).
 """
 
 import ctypes
+import glob
 import os
 import re
 import shutil
@@ -382,6 +383,24 @@ class X11Test(WindowTest, unittest.TestCase):
         self.wait_report(88)
         self.close_window(self.window(TITLE))
         self.ends_with(p)
+
+    def test_another_client_destroying_its_windows_closes_it(self):
+        # The window itself, and the toolkit's hidden leader window named
+        # after the program.
+        for which, args in (("window", ["--onlyvisible", "--name", "^%s$" % re.escape(TITLE)]),
+                            ("leader", ["--name", "^Cellora$"])):
+            with self.subTest(which=which):
+                p = self.start()
+                self.wait_report(88)
+                found = wait_for(lambda: self.xdotool("search", *args))
+                self.assertTrue(found)
+                self.xdotool("windowclose", found[0])
+                err = self.ends_with(p)
+                self.assertIn("the window was destroyed by another program; closing", err)
+                self.assertNotIn("X Window System error", err)
+                # Closed through its own close path: no copy is left registered.
+                self.assertFalse([f for f in os.listdir(self.env["XDG_RUNTIME_DIR"]) if f != "cellora"]
+                                 or glob.glob(os.path.join(self.env["XDG_RUNTIME_DIR"], "cellora", "*.sock")))
 
     def test_second_launch_raises_the_first(self):
         first = self.start()

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "coredll/tests/power_checks.h"
 #include "handset/handset_host.h"
 
 using platform::handset::HandsetHost;
@@ -45,16 +46,7 @@ TEST(HandsetPower, ReportsOnlyTheChargerAndThePercentage)
     SYSTEM_POWER_STATUS_EX s = Power(host);
     EXPECT_EQ(s.ACLineStatus, 1);
     EXPECT_EQ(s.BatteryLifePercent, 42);
-    EXPECT_EQ(s.BatteryFlag, BATTERY_FLAG_UNKNOWN);
-    EXPECT_EQ(s.BatteryLifeTime, BATTERY_LIFE_UNKNOWN);
-    EXPECT_EQ(s.BatteryFullLifeTime, BATTERY_LIFE_UNKNOWN);
-    EXPECT_EQ(s.BackupBatteryFlag, BATTERY_FLAG_UNKNOWN);
-    EXPECT_EQ(s.BackupBatteryLifePercent, BATTERY_PERCENTAGE_UNKNOWN);
-    EXPECT_EQ(s.BackupBatteryLifeTime, BATTERY_LIFE_UNKNOWN);
-    EXPECT_EQ(s.BackupBatteryFullLifeTime, BATTERY_LIFE_UNKNOWN);
-    EXPECT_EQ(s.Reserved1, 0);
-    EXPECT_EQ(s.Reserved2, 0);
-    EXPECT_EQ(s.Reserved3, 0);
+    ExpectOtherFieldsUnknown(s);
 }
 
 TEST(HandsetPower, OnlyTheOpeningPowerLinesHoldAtTheStart)

@@ -2,12 +2,18 @@
 // refused with which message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "handset/script.h"
 
 using platform::handset::Event;
 using platform::handset::EventKind;
 using platform::handset::ParseScript;
+using platform::handset::kMaxLine;
 using platform::handset::ParsedScript;
+using platform::handset::ScriptReader;
 
 namespace {
 
@@ -47,6 +53,7 @@ const GoodLine kGoodLines[] = {
     {"type a # not a comment", EventKind::Type, 0, 0, u"a # not a comment"},
     {"type\ttab", EventKind::Type, 0, 0, u"tab"},
     {"  type x\r", EventKind::Type, 0, 0, u"x"},
+    {"\xEF\xBB\xBFpower 0 90", EventKind::Power, 0, 90, u""}, // a byte-order mark before the first line
     {"type \xC3\xA9\xE2\x82\xAC\xF0\x9F\x94\x8B", EventKind::Type, 0, 0, u"\u00E9\u20AC\U0001F50B"},
     {"activate", EventKind::Activate, 0, 0, u""},
     {"close  # bye", EventKind::Close, 0, 0, u""},
@@ -118,6 +125,7 @@ const BadLine kBadLines[] = {
     {"key left right", "key: unexpected 'right'"},
     {"key F1", "key: unknown key 'F1' (left, right, up, down, enter, back, backspace, delete, home, end, pageup or pagedown)"},
     {"key escape", "key: unknown key 'escape' (left, right, up, down, enter, back, backspace, delete, home, end, pageup or pagedown)"},
+    {"show\n\xEF\xBB\xBFshow", "unknown event '\xEF\xBB\xBFshow' (power, wait, key, type, activate, close or show)"},
     {"type", "type: missing TEXT"},
     {"type ", "type: missing TEXT"},
     {"typed text", "unknown event 'typed' (power, wait, key, type, activate, close or show)"},
@@ -135,7 +143,7 @@ TEST_P(ScriptBadLine, IsRefusedWithItsMessage)
     const BadLine &b = GetParam();
     ParsedScript s = ParseScript(b.line);
     ASSERT_EQ(s.errors.size(), 1u);
-    EXPECT_EQ(s.errors[0].line, 1);
+    EXPECT_EQ(s.errors[0].line, 1 + int(std::count(b.line, b.line + std::strlen(b.line), '\n')));
     EXPECT_EQ(s.errors[0].message, b.message);
 }
 
@@ -185,9 +193,97 @@ TEST(Script, NothingButCommentsMayFollowTheClose)
     EXPECT_TRUE(ParseScript("close\n# bye\n  \n").errors.empty());
 }
 
+// However long a line, the reader holds a bounded part of it: a long type
+// line comes in pieces of the same line that type, together, the whole text;
+// a long comment is skipped; any other long line is refused.
+TEST(ScriptLongLine, IsTypedInPiecesSkippedOrRefused)
+{
+    const std::string emoji = "\xF0\x9F\x94\x8B";
+    const struct {
+        const char *what;
+        std::string script;
+        std::u16string typed;    // all the pieces of line 1 together
+        const char *error;       // on line 1, or nullptr
+    } cases[] = {
+        {"ASCII, CR LF", "type " + std::string(3 * kMaxLine + 7, 'a') + "\r\nshow",
+         std::u16string(3 * kMaxLine + 7, u'a'), nullptr},
+        {"two-byte characters", "type " + [] { std::string t; for (int i = 0; i < 5000; ++i) t += "\xC3\xA9"; return t; }() + "\nshow",
+         std::u16string(5000, u'\u00E9'), nullptr},
+        {"four-byte characters astride every cut", "type x" + [&] { std::string t; for (int i = 0; i < 3000; ++i) t += emoji; return t; }() + "\nshow",
+         u"x" + [] { std::u16string t; for (int i = 0; i < 3000; ++i) t += u"\U0001F50B"; return t; }(), nullptr},
+        {"just over the bound", "type " + std::string(kMaxLine, 'b') + "\nshow", std::u16string(kMaxLine, u'b'), nullptr},
+        {"comment", "# " + std::string(3 * kMaxLine, '#') + "\nshow", u"", nullptr},
+        {"blanks then an event", std::string(kMaxLine, ' ') + "show\nshow", u"", "line longer than 4096 bytes"},
+        {"another event", "power 0 90" + std::string(kMaxLine, ' ') + "\nshow", u"", "line longer than 4096 bytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ParsedScript s = ParseScript(c.script);
+        std::u16string typed;
+        for (const Event &e : s.events) {
+            if (e.line != 1)
+                continue;
+            EXPECT_EQ(e.kind, EventKind::Type);
+            EXPECT_LE(e.text.size(), kMaxLine); // what one event queues for the program
+            typed += e.text;
+        }
+        EXPECT_EQ(typed, c.typed);
+        ASSERT_FALSE(s.events.empty());
+        EXPECT_EQ(s.events.back().kind, EventKind::Show);
+        EXPECT_EQ(s.events.back().line, 2);
+        if (c.error) {
+            ASSERT_EQ(s.errors.size(), 1u);
+            EXPECT_EQ(s.errors[0].line, 1);
+            EXPECT_EQ(s.errors[0].message, c.error);
+        } else {
+            EXPECT_TRUE(s.errors.empty());
+        }
+    }
+}
+
+// A script from a pipe that never ends: each event is there as soon as its
+// line is, and the reader holds no more than a bounded stretch ahead.
+TEST(ScriptReader, ReadsOnlyWhatTheNextEventNeeds)
+{
+    size_t given = 0;
+    ScriptReader reader([&given](char *buffer, size_t size) {
+        static const char line[] = "wait 1\n";
+        size_t n = std::min(size, sizeof line - 1);
+        std::memcpy(buffer, line, n); // one line a read, as a slow writer gives them
+        given += n;
+        return ptrdiff_t(n);
+    });
+    Event event;
+    platform::handset::ScriptError error;
+    for (int i = 1; i <= 100000; ++i) {
+        ASSERT_EQ(reader.Next(event, error), ScriptReader::Result::Event);
+        ASSERT_EQ(event.line, i);
+        ASSERT_EQ(event.minutes, 1u);
+        ASSERT_EQ(given, size_t(7 * i)) << "read ahead of the event";
+    }
+}
+
+TEST(ScriptReader, AFailedReadEndsTheScriptWithItsReason)
+{
+    int reads = 0;
+    ScriptReader reader([&reads](char *buffer, size_t size) -> ptrdiff_t {
+        if (reads++ > 0) {
+            errno = EIO;
+            return -1;
+        }
+        std::memcpy(buffer, "show\n", std::min<size_t>(size, 5));
+        return 5;
+    });
+    Event event;
+    platform::handset::ScriptError error;
+    EXPECT_EQ(reader.Next(event, error), ScriptReader::Result::Event);
+    EXPECT_EQ(reader.Next(event, error), ScriptReader::Result::Failed);
+    EXPECT_EQ(error.message, std::strerror(EIO));
+}
+
 TEST(Script, EmptyScriptHasNoEvents)
 {
-    for (const char *text : {"", "\n\n", "# only a comment\n"}) {
+    for (const char *text : {"", "\n\n", "# only a comment\n", "\xEF\xBB\xBF"}) {
         ParsedScript s = ParseScript(text);
         EXPECT_TRUE(s.events.empty()) << text;
         EXPECT_TRUE(s.errors.empty()) << text;

@@ -211,13 +211,24 @@ std::string SocketPath(const std::string &privateDir, const std::u16string &clas
     return privateDir + "/w-" + platform::ClassKey(platform::FoldCase(className)) + ".sock";
 }
 
-int ConnectRaw(const std::string &path)
+int ConnectRaw(const std::string &path, bool nonBlocking)
 {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A path too long for an address is reached through its folder.
+    std::string name = path;
+    int folder = -1;
+    if (path.size() >= sizeof(sockaddr_un::sun_path)) {
+        size_t slash = path.rfind('/');
+        folder = open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        name = "/proc/self/fd/" + std::to_string(folder) + path.substr(slash);
+    }
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+    std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
+    bool connected = fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    if (folder >= 0)
+        close(folder);
+    if (connected)
         return fd;
     if (fd >= 0)
         close(fd);

@@ -84,8 +84,8 @@ private:
 
 // A client's view of a copy's socket, for peers that don't speak properly.
 std::string SocketPath(const std::string &privateDir, const std::u16string &className);
-// A connected, blocking socket, or -1.
-int ConnectRaw(const std::string &path);
+// A connected socket, blocking unless asked, or -1.
+int ConnectRaw(const std::string &path, bool nonBlocking = false);
 // What the copy sends back before closing, waiting at most timeoutMs.
 std::string ReadAll(int fd, int timeoutMs);
 

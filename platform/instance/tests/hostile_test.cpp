@@ -128,15 +128,13 @@ TEST_F(HostileTest, AFloodOfConnectionsIsSurvived)
     std::string request = FindRequest(u"cellora", u"Cellora 0.8");
     std::vector<int> flood;
     for (int i = 0; i < 400; ++i) {
-        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
-            send(fd, request.data(), request.size(), MSG_NOSIGNAL); // never read back
+        int fd = ConnectRaw(path, true);
+        if (fd < 0)
+            continue; // the backlog is full
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL); // never read back
         flood.push_back(fd);
     }
+    EXPECT_FALSE(flood.empty());
     ExpectStillAnswers();
     for (int fd : flood)
         close(fd);

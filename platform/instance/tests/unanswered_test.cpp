@@ -26,6 +26,18 @@ std::string LockPath(const std::string &privateDir)
     return socket.substr(0, socket.size() - 5) + ".lock";
 }
 
+// What a later launch learns from raising the running copy it must find.
+platform::RaisedCopy Launch()
+{
+    InstanceRegistry registry;
+    EXPECT_TRUE(registry.Open()) << registry.Error();
+    HWND found = registry.Find(u"cellora", u"Cellora 0.8");
+    EXPECT_NE(found, nullptr);
+    platform::RaisedCopy raised;
+    EXPECT_TRUE(registry.Raise(found, &raised));
+    return raised;
+}
+
 // SIGCONT on the way out, so that a stopped copy can be ended.
 struct Resumes {
     pid_t pid;
@@ -59,13 +71,7 @@ TEST(Unanswered, ALiveCopyThatCantBeReachedIsFoundAndSaidToNotAnswer)
         ChildCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
         Resumes resumes{copy.Pid()};
         c.breakIt(dir.PrivateDir(), copy.Pid());
-
-        InstanceRegistry launch;
-        ASSERT_TRUE(launch.Open()) << launch.Error();
-        HWND found = launch.Find(u"cellora", u"Cellora 0.8");
-        ASSERT_NE(found, nullptr);
-        platform::RaisedCopy raised;
-        EXPECT_TRUE(launch.Raise(found, &raised));
+        platform::RaisedCopy raised = Launch();
         EXPECT_FALSE(raised.answered);
         EXPECT_EQ(raised.pid, copy.Pid());
         EXPECT_TRUE(copy.Raised().empty());
@@ -79,15 +85,8 @@ TEST(Unanswered, ACopyWhoseLockFileWasReplacedIsStillRaised)
     TempRuntimeDir dir;
     ChildCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
     ASSERT_EQ(unlink(LockPath(dir.PrivateDir()).c_str()), 0);
-    for (int launch = 0; launch < 2; ++launch) {
-        InstanceRegistry registry;
-        ASSERT_TRUE(registry.Open()) << registry.Error();
-        HWND found = registry.Find(u"cellora", u"Cellora 0.8");
-        ASSERT_NE(found, nullptr);
-        platform::RaisedCopy raised;
-        EXPECT_TRUE(registry.Raise(found, &raised));
-        EXPECT_TRUE(raised.answered);
-    }
+    for (int launch = 0; launch < 2; ++launch)
+        EXPECT_TRUE(Launch().answered);
     EXPECT_EQ(copy.Raised(), (std::vector<HWND>{kMain, kMain}));
 }
 
@@ -106,13 +105,7 @@ TEST(Unanswered, ACopyThatCantBindItsSocketKeepsTheClassAndSaysSo)
     EXPECT_NE(notice.find("can't answer other copies at " + socket + ": "), std::string::npos) << notice;
     EXPECT_EQ(first.TakeNotice(), "");
     first.Publish(kMain, u"cellora", u"Cellora 0.8");
-
-    InstanceRegistry second;
-    ASSERT_TRUE(second.Open());
-    HWND found = second.Find(u"cellora", u"Cellora 0.8");
-    ASSERT_NE(found, nullptr);
-    platform::RaisedCopy raised;
-    EXPECT_TRUE(second.Raise(found, &raised));
+    platform::RaisedCopy raised = Launch();
     EXPECT_FALSE(raised.answered);
     EXPECT_EQ(raised.pid, getpid());
 }

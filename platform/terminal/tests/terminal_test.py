@@ -244,6 +244,13 @@ class ScreenTest(unittest.TestCase):
         self.wait_screen(lambda s: last(s).endswith("shareab"), "Esc did not delete")
         self.tmux("send-keys", "-t", "t", "BSpace")
         self.wait_screen(lambda s: last(s).endswith("sharea"), "Backspace did not delete")
+        # Shift with an arrow selects; what is typed then takes its place.
+        self.tmux("send-keys", "-t", "t", "-l", "bc")
+        self.tmux("send-keys", "-t", "t", "S-Left", "S-Left")
+        self.tmux("send-keys", "-t", "t", "-l", "X")
+        self.wait_screen(lambda s: last(s).endswith("shareaX"), "Shift-Left did not select")
+        self.tmux("send-keys", "-t", "t", "BSpace")
+        self.wait_screen(lambda s: last(s).endswith("sharea"), "Backspace did not delete")
         # A click on the right soft key does nothing, nor does the wheel
         # (and neither holds up the keys); a click on the left one
         # refreshes.
@@ -486,19 +493,26 @@ class LogTest(unittest.TestCase):
             proc.stderr.close()
 
     def test_failed_write_is_reported_and_ends_with_an_error(self):
-        # A full disk: the program ends as for a closed pipe, but the host
-        # failed at its job, and says so.
-        with open("/dev/full", "wb") as full:
-            proc = self.start("full", stdout=full, stderr=subprocess.PIPE)
-        try:
-            self.assertEqual(proc.wait(timeout=WAIT_S), 1)
-            self.assertEqual(proc.stderr.read().decode(),
-                             "cellora: can't write the report: No space left on device\n")
-        finally:
-            proc.kill()
-            proc.wait()
-            proc.stderr.close()
-
+        # The program ends as for a closed pipe, but the host failed at its
+        # job, and says why.  A closed standard output is not taken by a
+        # descriptor the program opens later.
+        def close_stdout():
+            os.close(1)
+        for name, output, why in (("full", "/dev/full", "No space left on device"),
+                                  ("closed", None, "Bad file descriptor")):
+            with self.subTest(output=name):
+                if output:
+                    with open(output, "wb") as out:
+                        proc = self.start(name, stdout=out, stderr=subprocess.PIPE)
+                else:
+                    proc = self.start(name, stderr=subprocess.PIPE, preexec_fn=close_stdout)
+                try:
+                    self.assertEqual(proc.wait(timeout=WAIT_S), 1)
+                    self.assertEqual(proc.stderr.read().decode(), "cellora: can't write the report: %s\n" % why)
+                finally:
+                    proc.kill()
+                    proc.wait()
+                    proc.stderr.close()
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:

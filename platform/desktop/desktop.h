@@ -1,0 +1,79 @@
+// The desktop's services to a host of the real machine, shared by the
+// terminal and window hosts: the process's signals, the single-copy
+// registry (our windows published, other copies found and raised, their
+// raises answered), the close request, and the kernel's power reading with
+// its note said once.  Each of them reads its descriptor in the host's
+// loop through the Watches.  Internal to the platform layer.
+#ifndef CELLORA_DESKTOP_DESKTOP_H
+#define CELLORA_DESKTOP_DESKTOP_H
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "battery/sysfs_power.h"
+#include "coredll/copies.h"
+#include "desktop/watches.h"
+#include "instance/published.h"
+
+namespace platform {
+
+class Desktop final : public OtherCopies {
+public:
+    // program: the name the user's messages start with.
+    explicit Desktop(const char *program);
+    ~Desktop() override;
+    Desktop(const Desktop &) = delete;
+    Desktop &operator=(const Desktop &) = delete;
+
+    // Takes the signals given, which then wake the loop only when sent.
+    // SIGINT, SIGTERM and SIGHUP close the program through its own close
+    // path; onSignal, given the number, is asked first, and may take one
+    // (true) or leave it to that.  Called before any thread starts.
+    void TakeSignals(std::initializer_list<int> signals, std::function<bool(int signo)> onSignal = {});
+
+    // Opens the single-copy registry and becomes the core's other copies.
+    // A raise from another copy brings our window to the front with its
+    // owned windows, and answers where it is shown, as where says ("on the
+    // terminal /dev/pts/3", "in a window"; empty: nothing to say).
+    void OpenRegistry(std::function<std::string()> where);
+    // Withdraws our windows and lets another copy answer.
+    void Close();
+
+    // How the user of this copy is told something: on standard error by
+    // default.  A host that holds the terminal keeps it for later.
+    std::function<void(const std::string &line)> tell;
+
+    // The descriptors the loop waits on, ours among them.
+    Watches &Loop() { return watches_; }
+
+    // The kernel's power supplies; the first reading that finds no battery
+    // says so once, through tell.
+    void ReadPower(SYSTEM_POWER_STATUS_EX &status);
+    const std::string &NoBatteryNote() const { return power_.NoBatteryNote(); }
+
+    const char *Program() const { return program_; }
+
+    HWND Find(LPCWSTR className, LPCWSTR title) override;
+    BOOL Raise(HWND foreign) override;
+    void Created(HWND hwnd, LPCWSTR className, LPCWSTR title) override;
+    void Destroyed(HWND hwnd) override;
+
+private:
+    void ReadSignals();
+    void Tell(const std::string &line);
+
+    const char *program_;
+    int signalFd_ = -1;
+    std::function<bool(int)> onSignal_;
+    std::function<std::string()> where_;
+    PublishedWindows registry_;
+    bool registryOpen_ = false;
+    Watches watches_;
+    PowerSupplyReader power_{PowerSupplyFolder()};
+    bool powerRead_ = false;
+};
+
+} // namespace platform
+
+#endif
