@@ -135,3 +135,23 @@ debian_root_run() {
             LANG=C.UTF-8 "$@"
     ' sh "$dir" "$@"
 }
+
+# debian_root_try ROOT WORK SCRIPT: runs /mnt/cellora/SCRIPT in a throw-away
+# layer over ROOT, so that each run starts from the root as made, with
+# WORK/share as /mnt/cellora and WORK/apt-archives as apt's cache of the
+# packages it fetches, kept for the next run.
+debian_root_try() {
+    local root=$1 work=$2 script=$3 status=0
+    rm -rf "$work/layer"
+    mkdir -p "$work/layer/upper" "$work/layer/work" "$work/layer/merged" "$work/apt-archives/partial"
+    unshare --mount --propagation private -- /bin/bash -euc '
+        root=$0 work=$1 script=$2 here=$3
+        mount -t overlay overlay -o "lowerdir=$root,upperdir=$work/layer/upper,workdir=$work/layer/work" \
+            "$work/layer/merged"
+        . "$here/debian-root.sh"
+        CELLORA_ROOT_BINDS="$work/share:/mnt/cellora $work/apt-archives:/var/cache/apt/archives" \
+            debian_root_run "$work/layer/merged" /bin/bash "/mnt/cellora/$script"
+    ' "$root" "$work" "$script" "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)" || status=$?
+    rm -rf "$work/layer"
+    return $status
+}

@@ -13,7 +13,6 @@
 # run.  Exits 77 (skipped), saying why, where no root can be made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source_dir=$(pwd)
 suite=${1:?usage: scripts/fresh-root.sh SUITE [WORK_DIR]}
 work=$(mkdir -p "${2:-build-ci/$suite}" && cd "${2:-build-ci/$suite}" && pwd)
 . scripts/debian-root.sh
@@ -27,22 +26,17 @@ start=$SECONDS
 debian_root_make "$work/root" "$(dpkg --print-architecture)" "$suite" ca-certificates
 echo "Debian $suite root ready in $((SECONDS - start)) s"
 
-# The tree as a clone of it is: what is committed, nothing built.
+# The tree as a clone of it is: what is committed, nothing built (outside a
+# git checkout, the tree without its build folders).
 rm -rf "$work/share"
-mkdir -p "$work/share/tree" "$work/apt-archives/partial"
-git archive HEAD | tar -C "$work/share/tree" -xf -
+mkdir -p "$work/share/tree"
+if git -c safe.directory="$(pwd)" rev-parse --git-dir >/dev/null 2>&1; then
+    git -c safe.directory="$(pwd)" archive HEAD | tar -C "$work/share/tree" -xf -
+else
+    tar --exclude=./.git --exclude=./build --exclude='./build-*' -cf - . | tar -C "$work/share/tree" -xf -
+fi
 cp scripts/fresh-root-inside.sh "$work/share/"
 
-rm -rf "$work/layer"
-mkdir -p "$work/layer/upper" "$work/layer/work" "$work/layer/merged"
-unshare --mount --propagation private -- /bin/bash -euc '
-    root=$0 work=$1 source_dir=$2
-    mount -t overlay overlay -o "lowerdir=$root,upperdir=$work/layer/upper,workdir=$work/layer/work" \
-        "$work/layer/merged"
-    . "$source_dir/scripts/debian-root.sh"
-    CELLORA_ROOT_BINDS="$work/share:/mnt/cellora $work/apt-archives:/var/cache/apt/archives" \
-        debian_root_run "$work/layer/merged" /bin/bash /mnt/cellora/fresh-root-inside.sh
-' "$work/root" "$work" "$source_dir" && status=0 || status=$?
-rm -rf "$work/layer"
+debian_root_try "$work/root" "$work" fresh-root-inside.sh && status=0 || status=$?
 echo "$((SECONDS - start)) s in all"
 exit $status

@@ -134,7 +134,10 @@ cellora_check_build() {
 # feature (the preprocessor's, _FORTIFY_SOURCE, go with the compilers', as
 # debhelper does), the programs linked dynamically, installed under /usr.
 # The build folder's path is mapped away as the tree's is, so that where it
-# was built leaves no trace in the programs.
+# was built leaves no trace in the programs.  The C++ run-time alone is
+# linked in: loading the shared one and its start-up doubles a start (some
+# 1.2 ms against the 0.1 ms of the C library), and what takes security
+# updates, the C library and ncurses, stays shared.
 cellora_package_configure() {
     local build=$1
     shift
@@ -148,6 +151,7 @@ cellora_package_configure() {
             -DCELLORA_TESTS=OFF -DCELLORA_STATIC=OFF \
             -DCMAKE_C_FLAGS="$(flags CFLAGS) $cppflags" \
             -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $cppflags" \
-            -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" "$@" >/dev/null
+            -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS) -static-libstdc++ -static-libgcc" \
+            "$@" >/dev/null
     )
 }

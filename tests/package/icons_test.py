@@ -16,6 +16,8 @@ from pathlib import Path
 
 ICONS = Path(__file__).resolve().parents[2] / 'resources' / 'icons'
 sys.path.insert(0, str(ICONS))
+# The source tree is not the place for the compiled module.
+sys.dont_write_bytecode = True
 import make_icons  # noqa: E402
 
 

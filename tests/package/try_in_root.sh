@@ -12,7 +12,7 @@ shift 2
 
 # The scripted handset's worked example in its page of docs/: its command, run
 # from the installed program, and the report it shows.
-mkdir -p "$work/share" "$work/apt-archives/partial"
+mkdir -p "$work/share"
 rm -f "$work/share"/*
 cp "$@" "$here/in_root.sh" "$work/share/"
 awk '/^printf .power 0 90/ { sub(/build\/shell\/cellora-sim/, "cellora-sim"); print > cmd
@@ -25,20 +25,9 @@ awk '/^printf .power 0 90/ { sub(/build\/shell\/cellora-sim/, "cellora-sim"); pr
     exit 1
 }
 
-# Each run starts from the root as made: its changes go to a layer that is
-# thrown away afterwards.
-rm -rf "$work/layer"
-mkdir -p "$work/layer/upper" "$work/layer/work" "$work/layer/merged"
+. "$source_dir/scripts/debian-root.sh"
 t=$SECONDS
-unshare --mount --propagation private -- /bin/bash -euc '
-    root=$0 work=$1 source_dir=$2
-    mount -t overlay overlay -o "lowerdir=$root,upperdir=$work/layer/upper,workdir=$work/layer/work" \
-        "$work/layer/merged"
-    . "$source_dir/scripts/debian-root.sh"
-    CELLORA_ROOT_BINDS="$work/share:/mnt/cellora $work/apt-archives:/var/cache/apt/archives" \
-        debian_root_run "$work/layer/merged" /bin/bash /mnt/cellora/in_root.sh
-' "$root" "$work" "$source_dir" && status=0 || status=$?
-rm -rf "$work/layer"
+debian_root_try "$root" "$work" in_root.sh && status=0 || status=$?
 # The window as it was shown, to look at.
 if [ -s "$work/share/window.xwd" ] && command -v xwdtopnm >/dev/null; then
     xwdtopnm "$work/share/window.xwd" 2>/dev/null | pnmtopng >"$work/window.png" 2>/dev/null &&

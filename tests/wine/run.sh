@@ -36,15 +36,16 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset WINEARCH WINESERVER WINELOADER
 
-# Whatever Wine, Xvfb and xvfb-run keep (the user's folders, the Wine
-# server's socket, the display's authority) stays in the build tree beside
-# the prefix, and nothing of the user's own desktop leaks in.
+# Whatever Wine, Xvfb and xvfb-run keep (the user's folders, the display's
+# authority) stays in the build tree beside the prefix, and nothing of the
+# user's own desktop leaks in.  TMPDIR is left as it is: Debian 13's Wine
+# aborts when it is set, and the one thing Wine keeps outside the prefix,
+# its server's folder, is removed after each run (wine_server_dirs).
 export HOME=$prefix-home
-export TMPDIR=$HOME/tmp
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
 export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
 unset XDG_RUNTIME_DIR XDG_DATA_DIRS XDG_CONFIG_DIRS
-mkdir -p "$TMPDIR"
+mkdir -p "$HOME"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -59,8 +60,23 @@ on_display() {
     xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp -nolisten unix" bash "$0" "inner_$mode" "$prefix" "$@" ||
         status=$?
     # The Wine server, gone by now, leaves its folder.
-    rm -rf "$TMPDIR"/wine-*
+    remove_server_dirs
     return $status
+}
+
+# The Wine server's folder for this prefix, named by the prefix's device and
+# inode: Debian 12's Wine keeps it under the user's runtime folder where the
+# system made one (/run/user/UID, whatever XDG_RUNTIME_DIR says), else in
+# /tmp/.wine-UID; Debian 13's in a folder of its own, /tmp/wine-XXXXXX.
+remove_server_dirs() {
+    [ -d "$prefix" ] || return 0
+    local name place
+    name=$(printf 'server-%x-%x' "$((16#$(stat -c %D "$prefix")))" "$(stat -c %i "$prefix")")
+    for place in "/run/user/$(id -u)/wine" "/tmp/.wine-$(id -u)" "${TMPDIR:-/tmp}"/wine-??????; do
+        [ -d "$place/$name" ] && [ -O "$place" ] || continue
+        rm -rf -- "${place:?}/$name"
+        rmdir "$place" 2>/dev/null || true
+    done
 }
 
 finish_wine() {
@@ -95,16 +111,26 @@ prefix)
 cleanup)
     # The prefix holds a copy of each of Wine's own DLLs, some 700 MB, and
     # is made afresh by each run: it is not kept between runs.
+    remove_server_dirs
     rm -rf -- "$prefix" "$HOME"
     echo "removed $prefix"
     ;;
 
 crosscheck | second_launch | soft_keys | screenshot)
-    # Run on its own, a check makes the prefix it needs.
+    # Run on its own, a check makes the prefix it needs; the picture, taken
+    # outside the test run, removes the prefix it made (some 700 MB) again.
+    made=
     if [ ! -f "$prefix/system.reg" ]; then
         (mode=prefix && on_display)
+        made=1
     fi
-    on_display "$@"
+    status=0
+    on_display "$@" || status=$?
+    if [ "$mode" = screenshot ] && [ -n "$made" ]; then
+        remove_server_dirs
+        rm -rf -- "$prefix" "$HOME"
+    fi
+    exit $status
     ;;
 
 readme)
