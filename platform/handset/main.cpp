@@ -156,6 +156,8 @@ int main(int argc, char **argv)
     static platform::handset::HandsetHost host(next);
     platform::SetHost(&host);
     host.ApplyLeadingPower();
+    if (scriptFailed)
+        return 2; // its first event could not be had: the program never starts
     static WCHAR cmdline[] = u"";
     int status = WinMain(platform::ProgramInstance(), nullptr, cmdline, SW_SHOW);
     platform::SetHost(nullptr); // nothing reaches the handset once the program has ended
