@@ -119,8 +119,18 @@ void ReadKeys(const Screen &screen)
         if (kind == KEY_CODE_YES) {
             MEVENT event;
             if (c == KEY_MOUSE) {
-                if (getmouse(&event) == OK && (event.bstate & BUTTON1_PRESSED))
-                    press(screen.SoftKeyAt(event.y, event.x));
+                if (getmouse(&event) == OK && (event.bstate & (BUTTON1_PRESSED | BUTTON1_RELEASED))) {
+                    // A click in the view places the caret there, as a tap
+                    // would; one on a soft key presses it.
+                    int x = 0, y = 0;
+                    bool pressed = event.bstate & BUTTON1_PRESSED;
+                    if (screen.InView(event.y, event.x, y, x)) {
+                        press(0);
+                        PointerInView(pressed ? Pointer::Press : Pointer::Release, x, y);
+                    } else if (pressed) {
+                        press(screen.SoftKeyAt(event.y, event.x));
+                    }
+                }
                 continue;
             }
             if (UINT vk = KeyOfCode(kShiftedKeys, unsigned(c), found); found) {
