@@ -4,9 +4,11 @@
 
 Usage: gtk_test.py CELLORA_GTK CELLORA_SIM [unittest arguments, e.g. X11Test]
        gtk_test.py CELLORA_GTK CELLORA_SIM --screenshots DOCS
-The second form takes the pictures of the window for the documentation:
-DOCS/gtk-phone.png (a phone's 360 x 720 at twice the pixels, on X) and
-DOCS/gtk-desktop.png (the window as it opens on a desktop, on Wayland).
+The second form takes the pictures of the window for the documentation, in
+DOCS: gtk-phone.png (a phone's 360 x 720 at twice the pixels, on X),
+gtk-desktop.png and gtk-desktop-dark.png (as it opens on a desktop, on
+Wayland, light and dark), gtk-large-text.png (with a font of 15 points) and
+gtk-no-battery.png (with no battery to read, on X).
 
 What the window shows is read from the text the program writes after each
 frame it draws when CELLORA_DRAWN_TEXT names a file; xdotool clicks, types
@@ -189,7 +191,7 @@ class WindowTest:
                 p.wait()
 
     def start(self, *args):
-        p = subprocess.Popen([CELLORA_GTK, *args], env=self.env, stdin=subprocess.DEVNULL,
+        p = subprocess.Popen([CELLORA_GTK, *args], env=self.env, cwd=self.root, stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.procs.append(p)
         return p
@@ -560,15 +562,33 @@ def take_screenshots(docs):
         def runTest(self):
             pass
 
-    def on(kind, screen, take):
+    def on(kind, screen, take, settings="", desktop=""):
         shots = Shots()
         shots.DISPLAY_KIND, shots.SCREEN = kind, screen
         shots.setUp()
         try:
+            if settings:
+                folder = os.path.join(shots.env["XDG_CONFIG_HOME"], "gtk-4.0")
+                os.makedirs(folder)
+                with open(os.path.join(folder, "settings.ini"), "w") as f:
+                    f.write("[Settings]\n" + settings)
+            if desktop:
+                # The desktop's own settings, which GTK reads on Wayland.
+                folder = os.path.join(shots.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+                os.makedirs(folder)
+                with open(os.path.join(folder, "keyfile"), "w") as f:
+                    f.write("[org/gnome/desktop/interface]\n" + desktop)
+                shots.env["GSETTINGS_BACKEND"] = "keyfile"
             take(shots)
         finally:
             shots.tearDown()
             shots.doCleanups()
+
+    def x_shot(self, window, name):
+        xwd = subprocess.run(["xwd", "-id", window, "-silent"], env=self.env, capture_output=True, check=True)
+        pnm = subprocess.run(["xwdtopnm"], input=xwd.stdout, capture_output=True, check=True)
+        with open(os.path.join(docs, name), "wb") as f:
+            f.write(subprocess.run(["pnmtopng"], input=pnm.stdout, capture_output=True, check=True).stdout)
 
     def phone(self):
         # A phone's 360 x 720 logical pixels at twice the pixels, on X.
@@ -577,30 +597,49 @@ def take_screenshots(docs):
         self.wait_report(88)
         window = self.window(TITLE)
         self.xdotool("windowsize", window, "720", "1440")
-        self.wait_drawn(lambda d: d.keys.get("left", (0, 0))[1] > 1200, "the phone's size")
+        self.wait_drawn(lambda d: d.keys.get("left", (0, 0))[1] > 600, "the phone's size")
         self.xdotool("windowfocus", "--sync", window)
         time.sleep(1)  # the soft keys' last paint
-        xwd = subprocess.run(["xwd", "-id", window, "-silent"], env=self.env, capture_output=True, check=True)
-        pnm = subprocess.run(["xwdtopnm"], input=xwd.stdout, capture_output=True, check=True)
-        with open(os.path.join(docs, "gtk-phone.png"), "wb") as f:
-            f.write(subprocess.run(["pnmtopng"], input=pnm.stdout, capture_output=True, check=True).stdout)
+        x_shot(self, window, "gtk-phone.png")
         p.terminate()
         self.ends_with(p)
 
-    def desktop(self):
-        # The window as it opens on a desktop, with weston's own shell.
+    def desktop(name):
+        def take(self):
+            # The window as it opens on a desktop, with weston's own shell.
+            p = self.start()
+            self.wait_report(88)
+            time.sleep(1)  # the compositor's last repaint
+            shots = os.path.join(self.root, "shots")
+            os.mkdir(shots)
+            subprocess.run(["weston-screenshooter"], cwd=shots, env=self.env, check=True)
+            shutil.move(os.path.join(shots, os.listdir(shots)[0]), os.path.join(docs, name))
+            p.terminate()
+            self.ends_with(p)
+        return take
+
+    def no_battery(self):
+        # As it opens where there is no battery (a desktop, a VM), on X; the
+        # folder named as the program's folder of its own, with a charger only.
+        supplies = os.path.join("sys", "class", "power_supply")
+        for name, text in (("AC/type", "Mains\n"), ("AC/online", "1\n")):
+            os.makedirs(os.path.dirname(os.path.join(self.root, supplies, name)), exist_ok=True)
+            with open(os.path.join(self.root, supplies, name), "w") as f:
+                f.write(text)
+        self.env["CELLORA_POWER_SUPPLY"] = supplies
         p = self.start()
-        self.wait_report(88)
-        time.sleep(1)  # the compositor's last repaint
-        shots = os.path.join(self.root, "shots")
-        os.mkdir(shots)
-        subprocess.run(["weston-screenshooter"], cwd=shots, env=self.env, check=True)
-        shutil.move(os.path.join(shots, os.listdir(shots)[0]), os.path.join(docs, "gtk-desktop.png"))
+        self.wait_report(255)
+        window = self.window(TITLE)
+        time.sleep(1)
+        x_shot(self, window, "gtk-no-battery.png")
         p.terminate()
         self.ends_with(p)
 
     on("x11", "800x1600x24", phone)
-    on("wayland", None, desktop)
+    on("wayland", None, desktop("gtk-desktop.png"))
+    on("wayland", None, desktop("gtk-desktop-dark.png"), "gtk-application-prefer-dark-theme=1\n")
+    on("wayland", None, desktop("gtk-large-text.png"), desktop="text-scaling-factor=1.5\n")
+    on("x11", "640x480x24", no_battery)
 
 
 def main():
