@@ -108,6 +108,10 @@ bool GtkHost::Start()
     desktop_.TakeSignals({SIGINT, SIGTERM, SIGHUP});
 
     ChooseRenderer();
+    // A screen reader is reached over the session bus: without one the
+    // toolkit's accessibility would only warn, at every start.
+    if (!SessionBusThere() && !getenv("GTK_A11Y"))
+        setenv("GTK_A11Y", "none", 1);
     g_set_prgname(kAppId);
     g_set_application_name("Cellora");
     if (!gtk_init_check()) {

@@ -508,6 +508,18 @@ class X11Test(WindowTest, unittest.TestCase):
         first.terminate()
         self.ends_with(first)
 
+    def test_quiet_without_a_session_bus(self):
+        # No bus at all, and accessibility left to the program.
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "GTK_A11Y"):
+            del self.env[name]
+        first = self.start()
+        self.wait_report(88)
+        err = self.ends_with(self.start())
+        self.assertEqual(err, "cellora-gtk: Cellora 0.8 is already running in a window (process %d); "
+                              "brought it to the front\n" % first.pid)
+        first.terminate()
+        self.assertEqual(self.ends_with(first), "")
+
     def test_a_terminal_copy_and_a_window_copy_find_each_other(self):
         cellora = os.path.join(os.path.dirname(CELLORA_SIM), "cellora")
         log = open(os.path.join(self.root, "log"), "w")
@@ -646,7 +658,7 @@ def main():
     global CELLORA_GTK, CELLORA_SIM
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    CELLORA_GTK, CELLORA_SIM = sys.argv[1], sys.argv[2]
+    CELLORA_GTK, CELLORA_SIM = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     if sys.argv[3:4] == ["--screenshots"] and len(sys.argv) == 5:
         take_screenshots(os.path.abspath(sys.argv[4]))
         return
