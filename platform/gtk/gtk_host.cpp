@@ -20,9 +20,6 @@ namespace platform::gtk {
 namespace {
 
 constexpr const char *kProgram = "cellora-gtk";
-// The name the desktop knows the program by: its .desktop file, its icon,
-// the Wayland app id and the X11 class.
-constexpr const char *kAppId = "io.github.cellora.Cellora";
 
 // Adds a word to a comma-separated list in the environment.
 void AddToEnvList(const char *name, const char *word)
@@ -112,8 +109,11 @@ bool GtkHost::Start()
     // toolkit's accessibility would only warn, at every start.
     if (!SessionBusThere() && !getenv("GTK_A11Y"))
         setenv("GTK_A11Y", "none", 1);
-    g_set_prgname(kAppId);
-    g_set_application_name("Cellora");
+    // The toolkit names the program to screen readers (and gives X11
+    // windows their class) by the program's name: the one people know.
+    // The desktop's id goes to each window as its Wayland app id.
+    g_set_prgname(kAppName);
+    g_set_application_name(kAppName);
     if (!gtk_init_check()) {
         const char *x = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
         fprintf(stderr, "%s: can't open a display (DISPLAY=\"%s\", WAYLAND_DISPLAY=\"%s\")\n", kProgram,

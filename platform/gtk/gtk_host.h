@@ -26,6 +26,13 @@ namespace platform::gtk {
 class TopWindow;
 class TextMeasure;
 
+// The name the desktop knows the program by: its .desktop file, its icon
+// and the Wayland app id.
+constexpr const char *kAppId = "io.github.cellora.Cellora";
+// The name people know it by: screen readers say it, and it is the X11
+// class the launcher's entry names (StartupWMClass).
+constexpr const char *kAppName = "Cellora";
+
 class GtkHost final : public Host {
 public:
     GtkHost();

@@ -11,6 +11,10 @@
 #include "gtk/keys.h"
 #include "gtk/text_measure.h"
 
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/wayland/gdkwayland.h>
+#endif
+
 namespace platform::gtk {
 
 namespace {
@@ -52,6 +56,28 @@ int NaturalHeight(GtkWidget *widget, int width)
 bool Blank(const std::u16string &label)
 {
     return label.find_first_not_of(u' ') == std::u16string::npos;
+}
+
+#ifdef GDK_WINDOWING_WAYLAND
+void GiveAppId(GtkWidget *window, gpointer data)
+{
+    (void)data;
+    GdkSurface *surface = gtk_native_get_surface(GTK_NATIVE(window));
+    if (GDK_IS_WAYLAND_TOPLEVEL(surface))
+        gdk_wayland_toplevel_set_application_id(GDK_TOPLEVEL(surface), kAppId);
+}
+#endif
+
+// A window of ours, known to the desktop by the program's id.
+GtkWindow *NewWindow()
+{
+    GtkWindow *window = GTK_WINDOW(gtk_window_new());
+#ifdef GDK_WINDOWING_WAYLAND
+    // Once the surface is a toplevel the compositor knows, before its first
+    // picture.
+    g_signal_connect(window, "map", G_CALLBACK(GiveAppId), nullptr);
+#endif
+    return window;
 }
 
 } // namespace
@@ -164,7 +190,7 @@ struct WindowInput {
 TopWindow::TopWindow(GtkHost &host) : host_(host), view_(host)
 {
     AddStyle();
-    window_ = GTK_WINDOW(gtk_window_new());
+    window_ = NewWindow();
     gtk_window_set_titlebar(window_, gtk_header_bar_new());
     g_signal_connect(window_, "close-request", G_CALLBACK(WindowInput::CloseRequest), this);
     GtkEventController *key = gtk_event_controller_key_new();
@@ -370,7 +396,7 @@ void TopWindow::CloseDialog()
 // icon, its text and its OK.
 void TopWindow::OpenDialog(const FrameBox &frameBox)
 {
-    dialog_ = GTK_WINDOW(gtk_window_new());
+    dialog_ = NewWindow();
     gtk_window_set_title(dialog_, ToUtf8(frameBox.caption).c_str());
     gtk_window_set_transient_for(dialog_, window_);
     gtk_window_set_modal(dialog_, TRUE);
@@ -463,6 +489,9 @@ void TopWindow::ShowShortcuts()
     shortcuts_ = GTK_WINDOW(g_object_ref(gtk_builder_get_object(builder, "shortcuts")));
     g_object_unref(builder);
     gtk_window_set_transient_for(shortcuts_, window_);
+#ifdef GDK_WINDOWING_WAYLAND
+    g_signal_connect(shortcuts_, "map", G_CALLBACK(GiveAppId), nullptr);
+#endif
     gtk_window_set_hide_on_close(shortcuts_, TRUE);
     g_object_unref(shortcuts_); // the toolkit keeps a top-level window
     gtk_window_present(shortcuts_);

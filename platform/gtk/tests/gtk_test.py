@@ -35,6 +35,7 @@ CELLORA_GTK = None
 CELLORA_SIM = None
 WAIT_S = 20  # generous: the machine may be busy, and nothing here is timed
 TITLE = "Cellora 0.8"
+APP_ID = "io.github.cellora.Cellora"
 
 
 def wait_for(condition, timeout=WAIT_S):
@@ -301,10 +302,15 @@ class X11Test(WindowTest, unittest.TestCase):
         x11.XFlush(dpy)
         x11.XCloseDisplay(dpy)
 
-    def test_title(self):
+    def test_title_and_class(self):
         p = self.start()
         window = self.window(TITLE)
         self.assertEqual(self.xdotool("getwindowname", window), TITLE.split())
+        # The launcher's entry matches the window by its class.
+        desktop = os.path.join(os.path.dirname(__file__), "..", "..", "..", "packaging", APP_ID + ".desktop")
+        with open(desktop) as f:
+            wm_class = re.search(r"^StartupWMClass=(.*)$", f.read(), re.M).group(1)
+        self.assertIn(window, self.xdotool("search", "--onlyvisible", "--class", "^%s$" % wm_class))
         p.terminate()
         self.ends_with(p)
 
@@ -565,6 +571,16 @@ class X11Test(WindowTest, unittest.TestCase):
 
 class WaylandTest(WindowTest, unittest.TestCase):
     DISPLAY_KIND = "wayland"
+
+    def test_known_to_the_desktop_by_its_id(self):
+        # The compositor matches the window to the launcher's entry by its app id.
+        self.env["WAYLAND_DEBUG"] = "client"
+        p = self.start()
+        self.wait_report(88)
+        p.terminate()
+        ids = re.findall(r'xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)', self.ends_with(p))
+        self.assertTrue(ids)
+        self.assertEqual(ids[-1], APP_ID)
 
 
 def take_screenshots(docs):
