@@ -274,6 +274,7 @@ void TopWindow::WriteDrawn() const
     auto line = [&out](const std::string &kind, const std::string &text) { out += "@" + kind + " " + text + "\n"; };
     line("frame", std::to_string(Frames()));
     line("title", ToUtf8(frame_.title));
+    line("active", gtk_window_is_active(window_) ? "1" : "0");
     if (std::string banner = BannerText(); !banner.empty())
         line("banner", banner);
     out += view_.DrawnLines(window_);
@@ -353,6 +354,12 @@ void TopWindow::Show(const Frame &frame)
         OpenDialog(frame.box);
     if (frame.raises != raises_) {
         raises_ = frame.raises;
+        // Another copy's launcher let it bring a window to the front: the
+        // window is presented with its token, which a compositor that
+        // grants focus only so asks for.
+        std::string token = host_.TakeActivation();
+        if (!token.empty() && g_utf8_validate(token.c_str(), -1, nullptr))
+            gtk_window_set_startup_id(window_, token.c_str());
         Present();
     }
 }

@@ -98,7 +98,9 @@ public:
     // Brings a window found by Find to the front of its process; false when
     // that process is gone or refused.  Waits at most about two seconds.
     // raised, if given, learns which process it was and where it shows.
-    bool Raise(HWND foreign, RaisedCopy *raised = nullptr);
+    // activation, this copy's token for bringing a window to the front,
+    // goes with it.
+    bool Raise(HWND foreign, RaisedCopy *raised = nullptr, const std::string &activation = {});
 
     // Our top-level window, findable by other processes until withdrawn.
     // Publishing a handle again replaces its class and title.
@@ -112,6 +114,8 @@ public:
     // of one of our published windows; its answer goes back to the asker.
     // Returns how many connections it handled.
     int Serve(const RaiseHandler &onRaise);
+    // While onRaise runs: the activation token the asker sent (may be empty).
+    const std::string &RaiseActivation() const;
 
 private:
     struct State;

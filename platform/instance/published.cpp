@@ -28,10 +28,10 @@ HWND PublishedWindows::Find(LPCWSTR className, LPCWSTR title)
     return found;
 }
 
-BOOL PublishedWindows::Raise(HWND foreign, std::string &told)
+BOOL PublishedWindows::Raise(HWND foreign, std::string &told, const std::string &activation)
 {
     RaisedCopy raised;
-    if (!registry_ || !IsForeignHandle(foreign) || !registry_->Raise(foreign, &raised))
+    if (!registry_ || !IsForeignHandle(foreign) || !registry_->Raise(foreign, &raised, activation))
         return FALSE;
     auto title = foundTitles_.find(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(foreign) & ~UINT_PTR(1)));
     std::string who = title != foundTitles_.end() ? Printable(ToUtf8(title->second)) : "another copy";
@@ -67,14 +67,14 @@ int PublishedWindows::Fd() const
     return registry_ ? registry_->Fd() : -1;
 }
 
-void PublishedWindows::Serve(const std::function<std::string(HWND local)> &onRaise)
+void PublishedWindows::Serve(const std::function<std::string(HWND local, const std::string &activation)> &onRaise)
 {
     if (!registry_)
         return;
-    registry_->Serve([&onRaise](HWND local, std::string &where) {
+    registry_->Serve([this, &onRaise](HWND local, std::string &where) {
         if (!FromHandle(local))
             return false;
-        where = onRaise(local);
+        where = onRaise(local, registry_->RaiseActivation());
         return true;
     });
 }

@@ -302,6 +302,44 @@ class X11Test(WindowTest, unittest.TestCase):
         x11.XFlush(dpy)
         x11.XCloseDisplay(dpy)
 
+    def user_time(self, window):
+        """The window's _NET_WM_USER_TIME, as the toolkit sets it when a window
+        is presented with a launcher's token; None while unset."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                           ctypes.c_long, ctypes.c_int, ctypes.c_ulong,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                           ctypes.POINTER(ctypes.c_void_p)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        dpy = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        self.assertTrue(dpy)
+        kind, size = ctypes.c_ulong(), ctypes.c_int()
+        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        atom = x11.XInternAtom(dpy, b"_NET_WM_USER_TIME", 0)
+        x11.XGetWindowProperty(dpy, int(window), atom, 0, 1, 0, 0, ctypes.byref(kind), ctypes.byref(size),
+                               ctypes.byref(count), ctypes.byref(after), ctypes.byref(data))
+        value = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] if count.value else None
+        if data:
+            x11.XFree(data)
+        x11.XCloseDisplay(dpy)
+        return value
+
+    def test_second_launch_hands_its_launchers_token_to_the_first(self):
+        first = self.start()
+        self.wait_report(88)
+        window = self.window(TITLE)
+        # A launcher's startup id, which on X carries the time of the click.
+        self.env["DESKTOP_STARTUP_ID"] = "launcher-1_TIME4242"
+        self.ends_with(self.start())
+        self.assertEqual(wait_for(lambda: self.user_time(window) == 4242), True)
+        first.terminate()
+        self.ends_with(first)
+
     def test_title_and_class(self):
         p = self.start()
         window = self.window(TITLE)
