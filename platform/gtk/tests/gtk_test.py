@@ -469,6 +469,38 @@ class X11Test(WindowTest, unittest.TestCase):
         p.terminate()
         self.ends_with(p)
 
+    def test_tab_reaches_the_soft_keys(self):
+        p = self.start()
+        self.wait_report(88)
+        window = self.window(TITLE)
+        self.xdotool("windowfocus", "--sync", window)
+        write_battery(self.supplies, 57)
+        # From the view to Refresh, which Return then presses.
+        self.xdotool("key", "Tab", "Return")
+        self.wait_report(57)
+        p.terminate()
+        self.ends_with(p)
+
+    def test_context_menu_selects_all(self):
+        p = self.start()
+        drawn = self.wait_report(88)
+        window = self.window(TITLE)
+        self.xdotool("windowfocus", "--sync", window)
+        x, y, line = drawn.origin
+        self.xdotool("mousemove", "--window", window, str(x + 10), str(y + line), "click", "3")
+        # The menu's own window: Copy (greyed, nothing is selected) above
+        # Select All.
+        menus = wait_for(lambda: [w for w in self.xdotool("search", "--onlyvisible", "--class", "^Cellora$")
+                                  if w != window])
+        self.assertTrue(menus, "no menu")
+        geometry = dict(re.findall(r"(\w+)=(\d+)", " ".join(self.xdotool("getwindowgeometry", "--shell",
+                                                                          menus[0]))))
+        self.xdotool("mousemove", str(int(geometry["X"]) + int(geometry["WIDTH"]) // 2),
+                     str(int(geometry["Y"]) + int(geometry["HEIGHT"]) * 3 // 4), "click", "1")
+        self.wait_drawn(lambda d: d.selection and len(d.selection) == len(d.view), "the whole text selected")
+        p.terminate()
+        self.ends_with(p)
+
     def test_whole_report_in_sight_at_large_text(self):
         # A font of 15 points, the desktop's setting as GTK reads it.
         settings = os.path.join(self.env["XDG_CONFIG_HOME"], "gtk-4.0")
