@@ -167,6 +167,15 @@ struct WindowInput {
         return TRUE;
     }
 
+    static gboolean DialogDue(gpointer data)
+    {
+        TopWindow *top = Of(data);
+        top->dialogSource_ = 0;
+        if (top->frame_.box.up && !top->dialog_ && !top->abandoned_)
+            top->OpenDialog(top->frame_.box);
+        return G_SOURCE_REMOVE;
+    }
+
     // The dialog drew a frame: its button has its place now.
     static void DialogPainted(GdkFrameClock *clock, gpointer data)
     {
@@ -213,7 +222,14 @@ TopWindow::TopWindow(GtkHost &host) : host_(host), view_(host)
     gtk_box_append(GTK_BOX(box), banner_);
 
     gtk_box_append(GTK_BOX(box), view_.Widget());
-    view_.drawn = [this] { WriteDrawn(); };
+    view_.drawn = [this] {
+        if (!drawnOnce_) {
+            drawnOnce_ = true;
+            if (frame_.box.up)
+                dialogSource_ = g_idle_add(WindowInput::DialogDue, this);
+        }
+        WriteDrawn();
+    };
     view_.roomChanged = [this](int width, int height) { host_.RoomChanged(width, height); };
 
     // The handset's two soft keys, left and right, in a bar at the bottom.
@@ -234,6 +250,8 @@ TopWindow::TopWindow(GtkHost &host) : host_(host), view_(host)
 
 TopWindow::~TopWindow()
 {
+    if (dialogSource_)
+        g_source_remove(dialogSource_);
     if (abandoned_ || host_.Lost())
         return; // nothing of GTK is touched once the display has gone
     CloseDialog();
@@ -308,10 +326,10 @@ void TopWindow::ShowBanner()
 
 void TopWindow::ShowKeys(const Frame &frame)
 {
-    gtk_widget_set_visible(bar_, frame.bar);
     // While a box is up its OK is the dialog's: the bar stays as it was.
     if (frame.box.up)
         return;
+    gtk_widget_set_visible(bar_, frame.bar);
     for (int i = 0; i < 2; ++i) {
         const FrameKey &k = frame.keys[i];
         GtkWidget *button = keys_[i];
@@ -350,7 +368,9 @@ void TopWindow::Show(const Frame &frame)
     // The window first, so that the dialog has its parent on the screen.
     if (frame.window && !presented_)
         Present();
-    if (frame.box.up && !dialog_)
+    // Over the window once the window is on the screen, as a compositor
+    // stacks a window over those that came before it.
+    if (frame.box.up && !dialog_ && drawnOnce_)
         OpenDialog(frame.box);
     if (frame.raises != raises_) {
         raises_ = frame.raises;
