@@ -71,12 +71,17 @@ void BusReady(GObject *source, GAsyncResult *result, gpointer data)
 
 } // namespace
 
-void FollowColorScheme()
+bool SessionBusThere()
 {
     const char *address = getenv("DBUS_SESSION_BUS_ADDRESS");
     const char *runtime = getenv("XDG_RUNTIME_DIR");
     std::string bus = runtime ? std::string(runtime) + "/bus" : "";
-    if ((address && *address) || (!bus.empty() && access(bus.c_str(), F_OK) == 0))
+    return (address && *address) || (!bus.empty() && access(bus.c_str(), F_OK) == 0);
+}
+
+void FollowColorScheme()
+{
+    if (SessionBusThere())
         g_bus_get(G_BUS_TYPE_SESSION, nullptr, BusReady, nullptr);
 }
 

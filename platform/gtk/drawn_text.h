@@ -6,6 +6,7 @@
 // line for each thing drawn, each starting with '@' and its kind:
 //   @frame N                  frames drawn so far
 //   @title TEXT
+//   @active 1|0               whether the window has the keyboard's focus
 //   @banner TEXT              the banner over the view, when shown
 //   @line TEXT                each line of the view in sight, top to bottom
 //   @selection ROW FROM TO    the part of a line in sight that is selected

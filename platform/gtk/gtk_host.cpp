@@ -4,7 +4,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -20,9 +22,6 @@ namespace platform::gtk {
 namespace {
 
 constexpr const char *kProgram = "cellora-gtk";
-// The name the desktop knows the program by: its .desktop file, its icon,
-// the Wayland app id and the X11 class.
-constexpr const char *kAppId = "io.github.cellora.Cellora";
 
 // Adds a word to a comma-separated list in the environment.
 void AddToEnvList(const char *name, const char *word)
@@ -47,6 +46,32 @@ void ChooseRenderer()
         AddToEnvList("GDK_DISABLE", "gl");
     else
         AddToEnvList("GDK_DEBUG", "gl-disable");
+}
+
+// The launcher's token, as the environment the process was started with
+// has it: the toolkit takes it out of the environment as it loads, before
+// the program runs.
+std::string LaunchToken()
+{
+    gchar *environment = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents("/proc/self/environ", &environment, &size, nullptr))
+        return {};
+    std::string token;
+    std::string_view all(environment, size);
+    for (std::string_view name : {"XDG_ACTIVATION_TOKEN=", "DESKTOP_STARTUP_ID="}) {
+        for (size_t at = 0; at < all.size() && token.empty();) {
+            size_t end = std::min(all.find('\0', at), all.size());
+            std::string_view entry = all.substr(at, end - at);
+            if (entry.substr(0, name.size()) == name)
+                token = entry.substr(name.size());
+            at = end + 1;
+        }
+        if (!token.empty())
+            break;
+    }
+    g_free(environment);
+    return token;
 }
 
 // Run from the build tree, the program's icon is beside it there, where
@@ -107,9 +132,20 @@ bool GtkHost::Start()
     // to our descriptor.
     desktop_.TakeSignals({SIGINT, SIGTERM, SIGHUP});
 
+    // The launcher's token for bringing our window to the front: the toolkit
+    // takes it for the window of this copy, and a second copy hands it to
+    // the first with its raise, as it shows no window of its own.
+    desktop_.activation = LaunchToken();
     ChooseRenderer();
-    g_set_prgname(kAppId);
-    g_set_application_name("Cellora");
+    // A screen reader is reached over the session bus: without one the
+    // toolkit's accessibility would only warn, at every start.
+    if (!SessionBusThere() && !getenv("GTK_A11Y"))
+        setenv("GTK_A11Y", "none", 1);
+    // The toolkit names the program to screen readers (and gives X11
+    // windows their class) by the program's name: the one people know.
+    // The desktop's id goes to each window as its Wayland app id.
+    g_set_prgname(kAppName);
+    g_set_application_name(kAppName);
     if (!gtk_init_check()) {
         const char *x = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
         fprintf(stderr, "%s: can't open a display (DISPLAY=\"%s\", WAYLAND_DISPLAY=\"%s\")\n", kProgram,

@@ -26,6 +26,13 @@ namespace platform::gtk {
 class TopWindow;
 class TextMeasure;
 
+// The name the desktop knows the program by: its .desktop file, its icon
+// and the Wayland app id.
+constexpr const char *kAppId = "io.github.cellora.Cellora";
+// The name people know it by: screen readers say it, and it is the X11
+// class the launcher's entry names (StartupWMClass).
+constexpr const char *kAppName = "Cellora";
+
 class GtkHost final : public Host {
 public:
     GtkHost();
@@ -63,6 +70,8 @@ public:
     void RoomChanged(int width, int height);
     // The font or text scale changed: measured and laid out anew.
     void Remeasure();
+    // The activation token another copy's raise brought, once.
+    std::string TakeActivation() { return desktop_.TakeActivation(); }
     // What the power reading found wanting, for the window to say while
     // the last reading found no battery; empty otherwise.
     std::string NoBatteryNote() const { return noBattery_ ? desktop_.NoBatteryNote() : std::string(); }

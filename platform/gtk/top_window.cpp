@@ -11,6 +11,10 @@
 #include "gtk/keys.h"
 #include "gtk/text_measure.h"
 
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/wayland/gdkwayland.h>
+#endif
+
 namespace platform::gtk {
 
 namespace {
@@ -52,6 +56,28 @@ int NaturalHeight(GtkWidget *widget, int width)
 bool Blank(const std::u16string &label)
 {
     return label.find_first_not_of(u' ') == std::u16string::npos;
+}
+
+#ifdef GDK_WINDOWING_WAYLAND
+void GiveAppId(GtkWidget *window, gpointer data)
+{
+    (void)data;
+    GdkSurface *surface = gtk_native_get_surface(GTK_NATIVE(window));
+    if (GDK_IS_WAYLAND_TOPLEVEL(surface))
+        gdk_wayland_toplevel_set_application_id(GDK_TOPLEVEL(surface), kAppId);
+}
+#endif
+
+// A window of ours, known to the desktop by the program's id.
+GtkWindow *NewWindow()
+{
+    GtkWindow *window = GTK_WINDOW(gtk_window_new());
+#ifdef GDK_WINDOWING_WAYLAND
+    // Once the surface is a toplevel the compositor knows, before its first
+    // picture.
+    g_signal_connect(window, "map", G_CALLBACK(GiveAppId), nullptr);
+#endif
+    return window;
 }
 
 } // namespace
@@ -141,6 +167,15 @@ struct WindowInput {
         return TRUE;
     }
 
+    static gboolean DialogDue(gpointer data)
+    {
+        TopWindow *top = Of(data);
+        top->dialogSource_ = 0;
+        if (top->frame_.box.up && !top->dialog_ && !top->abandoned_)
+            top->OpenDialog(top->frame_.box);
+        return G_SOURCE_REMOVE;
+    }
+
     // The dialog drew a frame: its button has its place now.
     static void DialogPainted(GdkFrameClock *clock, gpointer data)
     {
@@ -164,7 +199,7 @@ struct WindowInput {
 TopWindow::TopWindow(GtkHost &host) : host_(host), view_(host)
 {
     AddStyle();
-    window_ = GTK_WINDOW(gtk_window_new());
+    window_ = NewWindow();
     gtk_window_set_titlebar(window_, gtk_header_bar_new());
     g_signal_connect(window_, "close-request", G_CALLBACK(WindowInput::CloseRequest), this);
     GtkEventController *key = gtk_event_controller_key_new();
@@ -187,7 +222,14 @@ TopWindow::TopWindow(GtkHost &host) : host_(host), view_(host)
     gtk_box_append(GTK_BOX(box), banner_);
 
     gtk_box_append(GTK_BOX(box), view_.Widget());
-    view_.drawn = [this] { WriteDrawn(); };
+    view_.drawn = [this] {
+        if (!drawnOnce_) {
+            drawnOnce_ = true;
+            if (frame_.box.up)
+                dialogSource_ = g_idle_add(WindowInput::DialogDue, this);
+        }
+        WriteDrawn();
+    };
     view_.roomChanged = [this](int width, int height) { host_.RoomChanged(width, height); };
 
     // The handset's two soft keys, left and right, in a bar at the bottom.
@@ -208,6 +250,8 @@ TopWindow::TopWindow(GtkHost &host) : host_(host), view_(host)
 
 TopWindow::~TopWindow()
 {
+    if (dialogSource_)
+        g_source_remove(dialogSource_);
     if (abandoned_ || host_.Lost())
         return; // nothing of GTK is touched once the display has gone
     CloseDialog();
@@ -248,6 +292,7 @@ void TopWindow::WriteDrawn() const
     auto line = [&out](const std::string &kind, const std::string &text) { out += "@" + kind + " " + text + "\n"; };
     line("frame", std::to_string(Frames()));
     line("title", ToUtf8(frame_.title));
+    line("active", gtk_window_is_active(window_) ? "1" : "0");
     if (std::string banner = BannerText(); !banner.empty())
         line("banner", banner);
     out += view_.DrawnLines(window_);
@@ -281,10 +326,10 @@ void TopWindow::ShowBanner()
 
 void TopWindow::ShowKeys(const Frame &frame)
 {
-    gtk_widget_set_visible(bar_, frame.bar);
     // While a box is up its OK is the dialog's: the bar stays as it was.
     if (frame.box.up)
         return;
+    gtk_widget_set_visible(bar_, frame.bar);
     for (int i = 0; i < 2; ++i) {
         const FrameKey &k = frame.keys[i];
         GtkWidget *button = keys_[i];
@@ -323,10 +368,18 @@ void TopWindow::Show(const Frame &frame)
     // The window first, so that the dialog has its parent on the screen.
     if (frame.window && !presented_)
         Present();
-    if (frame.box.up && !dialog_)
+    // Over the window once the window is on the screen, as a compositor
+    // stacks a window over those that came before it.
+    if (frame.box.up && !dialog_ && drawnOnce_)
         OpenDialog(frame.box);
     if (frame.raises != raises_) {
         raises_ = frame.raises;
+        // Another copy's launcher let it bring a window to the front: the
+        // window is presented with its token, which a compositor that
+        // grants focus only so asks for.
+        std::string token = host_.TakeActivation();
+        if (!token.empty() && g_utf8_validate(token.c_str(), -1, nullptr))
+            gtk_window_set_startup_id(window_, token.c_str());
         Present();
     }
 }
@@ -370,7 +423,7 @@ void TopWindow::CloseDialog()
 // icon, its text and its OK.
 void TopWindow::OpenDialog(const FrameBox &frameBox)
 {
-    dialog_ = GTK_WINDOW(gtk_window_new());
+    dialog_ = NewWindow();
     gtk_window_set_title(dialog_, ToUtf8(frameBox.caption).c_str());
     gtk_window_set_transient_for(dialog_, window_);
     gtk_window_set_modal(dialog_, TRUE);
@@ -463,6 +516,9 @@ void TopWindow::ShowShortcuts()
     shortcuts_ = GTK_WINDOW(g_object_ref(gtk_builder_get_object(builder, "shortcuts")));
     g_object_unref(builder);
     gtk_window_set_transient_for(shortcuts_, window_);
+#ifdef GDK_WINDOWING_WAYLAND
+    g_signal_connect(shortcuts_, "map", G_CALLBACK(GiveAppId), nullptr);
+#endif
     gtk_window_set_hide_on_close(shortcuts_, TRUE);
     g_object_unref(shortcuts_); // the toolkit keeps a top-level window
     gtk_window_present(shortcuts_);

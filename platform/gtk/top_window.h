@@ -60,6 +60,8 @@ private:
     UINT keyVks_[2] = {};
     Frame frame_;
     bool presented_ = false;
+    bool drawnOnce_ = false;          // the window has been on the screen
+    guint dialogSource_ = 0;
     bool abandoned_ = false;
     unsigned long raises_ = 0;
 
