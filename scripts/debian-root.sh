@@ -2,26 +2,27 @@
 # Minimal Debian roots of a given release (bookworm, trixie, ...) for
 # building, testing and trying the package apart from this machine, made
 # with debootstrap from the Debian mirror this machine's apt is set up with.
-# Sourced by the package scripts and CI.
+# Sourced by the package scripts and CI.  This machine's set-up is read from
+# /etc, or from DEBIAN_ROOT_ETC (for the tests).
 
 # This machine's Debian release, by its code name.
 debian_release() {
-    (. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    (. "${DEBIAN_ROOT_ETC:-/etc}/os-release" && echo "${VERSION_CODENAME:-}")
 }
 
 # debian_sources SUITE: the Debian archive entries for SUITE (main, updates,
 # security), one "URI SUITE" a line, from this machine's apt set-up: its
 # entries for its own release, with the release's name changed to SUITE.
 debian_sources() {
-    local suite=$1 own f
+    local suite=$1 own f apt=${DEBIAN_ROOT_ETC:-/etc}/apt
     own=$(debian_release)
     {
-        for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        for f in "$apt/sources.list" "$apt"/sources.list.d/*.list; do
             [ -f "$f" ] || continue
             awk '$1 == "deb" { i = 2; if ($2 ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
                                print $i, $(i + 1) }' "$f"
         done
-        for f in /etc/apt/sources.list.d/*.sources; do
+        for f in "$apt"/sources.list.d/*.sources; do
             [ -f "$f" ] || continue
             # deb822 stanzas: every URI with every suite of its stanza.
             awk 'function flush() { if (types ~ /(^| )deb( |$)/)

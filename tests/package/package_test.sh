@@ -28,6 +28,18 @@ mapfile -t debs < <(CELLORA_JOBS=2 "$source_dir/scripts/package.sh" "$work/build
 echo "packages built and checked by lintian in $((SECONDS - start)) s:"
 for deb in "${debs[@]}"; do echo "  $(basename "$deb"), $(stat -c %s "$deb") bytes"; done
 
+# Built again in another folder, the packages are the same to the byte.
+t=$SECONDS
+mapfile -t again < <(CELLORA_JOBS=2 "$source_dir/scripts/package.sh" "$work/build-again" | grep '\.deb$')
+for i in "${!debs[@]}"; do
+    if ! cmp -s "${debs[$i]}" "${again[$i]:-/nonexistent}"; then
+        echo "FAILED: $(basename "${debs[$i]}") built again differs:"
+        diff <(dpkg-deb -c "${debs[$i]}") <(dpkg-deb -c "${again[$i]}") | head -n 20
+        exit 1
+    fi
+done
+echo "built again in $((SECONDS - t)) s: the same bytes"
+
 # What the checks inside need, beside what a desktop or phone already has.
 t=$SECONDS
 debian_root_make "$work/root" "$(dpkg --print-architecture)" "$release" xvfb xauth x11-utils x11-apps man-db desktop-file-utils appstream

@@ -345,7 +345,9 @@ class ScreenTest(unittest.TestCase):
         self.wait_screen(lambda s: "after-cellora" in s, "the shell did not go on")
         # The line said before the screen took the terminal shows again once
         # it is given back, and then the line said after.
-        rows = [r for r in self.tmux("capture-pane", "-p", "-J", "-t", "t").split("\n") if r]
+        # From the start of the pane's history: a note naming a long folder
+        # takes more rows than the pane has.
+        rows = [r for r in self.tmux("capture-pane", "-p", "-J", "-S", "-", "-t", "t").split("\n") if r]
         said = "cellora: " + no_battery_note(none, "No such file or directory")
         self.assertEqual(rows[rows.index("before-cellora"):], ["before-cellora", said, said, "after-cellora"])
 
