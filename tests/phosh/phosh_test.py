@@ -8,13 +8,15 @@ Usage: phosh_test.py ROOT CELLORA_GTK CELLORA_SIM [unittest arguments]
        phosh_test.py ROOT CELLORA_GTK CELLORA_SIM --screenshots DOCS
 The second form takes the pictures for the documentation: DOCS/gtk-phosh.png
 and DOCS/gtk-phosh-dark.png (the window, light and dark), and
-DOCS/gtk-phosh-calculator.png (the shell's own calculator, to set beside it).
+DOCS/gtk-phosh-calculator.png and DOCS/gtk-phosh-calculator-dark.png (a
+stock application in the same shell, to set beside it).
 
 Each command runs in the root in a mount namespace of its own
 (scripts/debian-root.sh); they meet through a session folder bound into each
 at /mnt/session, which holds the display's and the bus's sockets, the home,
 the battery folder and what the window drew.  The session runs in a process
-namespace of its own, so that nothing it started outlives it.  Keys are
+namespace of its own, which the programs join, so that nothing it started
+outlives it.  Keys are
 typed with wtype, the screen is taken with grim; the compositor's headless
 output takes no pointer.  Exits 77 (skipped), saying why, where no root can
 be made or run.
@@ -26,7 +28,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -64,6 +65,10 @@ class Session:
             raise RuntimeError("the shell did not start")
         if self.server.poll() is not None:
             raise RuntimeError("the shell ended at its start:\n" + self.log_text())
+        # The namespace's first process, whose namespace the programs join:
+        # the session's services (the settings portal, for one) answer only
+        # a caller whose process they can see.
+        self.init = children(self.server.pid)[0]
 
     def host_env(self):
         return dict(os.environ, CELLORA_ROOT_BINDS=self.binds)
@@ -78,42 +83,48 @@ class Session:
         return ["bash", "-c", '. "$0" && debian_root_run "$@"', DEBIAN_ROOT, ROOT, "env",
                 *("%s=%s" % item for item in env.items()), *argv]
 
+    def joined(self, env, *argv):
+        return ["nsenter", "--target", str(self.init), "--pid", "--", *self.command(env, *argv)]
+
     def start(self, env, *argv):
-        return subprocess.Popen(self.command(env, *argv), env=self.host_env(),
+        return subprocess.Popen(self.joined(env, *argv), env=self.host_env(),
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
 
     def run(self, *argv):
-        done = subprocess.run(self.command({}, *argv), env=self.host_env(), capture_output=True,
+        done = subprocess.run(self.joined({}, *argv), env=self.host_env(), capture_output=True,
                               text=True, timeout=WAIT_S)
         if done.returncode != 0:
             raise RuntimeError("%s failed: %s" % (argv[0], done.stderr))
 
-    def keys(self, *keys):
-        """Each of KEYS pressed and let go in turn, as wtype names them.
-        The first key after wtype's keymap reaches a client is lost: a
-        lone Shift goes first."""
-        argv = ["wtype", "-k", "Shift_L", "-s", "250"]
-        for key in keys:
-            argv += ["-k", key]
-        self.run(*argv)
+    def type(self, *presses):
+        """PRESSES in wtype's words ("-k", "F5", "-M", "ctrl", ...).  The
+        first key after wtype's keymap reaches a client is lost, and so is
+        one typed before the client has taken the keymap in: a lone Shift
+        goes first, and a pause."""
+        self.run("wtype", "-k", "Shift_L", "-s", "250", *presses)
 
     def screenshot(self, name):
         """The whole screen, as a PNG in the session folder."""
         self.run("grim", "%s/%s" % (SESSION, name))
         return os.path.join(self.dir, name)
 
-    def settled_screenshot(self, name):
-        """The screen once the shell's animations are over: two pictures
-        alike in a row."""
+    def settled_screenshot(self, name, unlike=None):
+        """The screen once the shell's animations are over (two pictures
+        alike in a row) and, given UNLIKE, the picture in that file, once
+        it has changed from that one."""
+        if unlike:
+            with open(unlike, "rb") as f:
+                unlike = f.read()
         last = [None]
 
-        def same():
+        def settled():
             with open(self.screenshot(name), "rb") as f:
                 now = f.read()
-            alike, last[0] = now == last[0], now
-            return alike
-        wait_for(same)
+            done, last[0] = now == last[0] and now != unlike, now
+            return done
+        if not wait_for(settled):
+            raise RuntimeError("the screen never settled" + (" on a new picture" if unlike else ""))
         return os.path.join(self.dir, name)
 
     def log_text(self):
@@ -128,18 +139,20 @@ class Session:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def children(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(child) for child in f.read().split()]
+    except FileNotFoundError:
+        return []
+
+
 def leaf(pid):
     """The program at the end of a chain of processes each waiting for one
     child, as the root's runner starts it."""
-    while True:
-        try:
-            with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
-                children = f.read().split()
-        except FileNotFoundError:
-            return pid
-        if not children:
-            return pid
-        pid = int(children[0])
+    while children(pid):
+        pid = children(pid)[0]
+    return pid
 
 
 class WindowInPhoneShellTest(unittest.TestCase):
@@ -197,6 +210,7 @@ class WindowInPhoneShellTest(unittest.TestCase):
         self.assertEqual(p.returncode, 0, "stderr:\n" + err)
 
     def test_report_fills_the_phone_refreshes_and_is_pictured(self):
+        home = self.session.settled_screenshot("home.png")
         p = self.start()
         drawn = self.wait_report(88)
         self.assertEqual(drawn.title, TITLE)
@@ -208,15 +222,15 @@ class WindowInPhoneShellTest(unittest.TestCase):
         self.assertLess(right[0], PHONE[0])
         self.assertGreater(left[1], PHONE[1] * 3 // 4)
         script = "power 0 88\nshow\n"
-        for key, level in (("F1", 80),):
+        for key, presses, level in (("F1", ["-k", "F1"], 80),):
             with self.subTest(key=key):
                 write_battery(self.supplies, level)
-                self.session.keys(key)
+                self.session.type(*presses)
                 drawn = self.wait_report(level)
                 script += "power 0 %d\nkey left\nshow\n" % level
                 self.assertEqual(drawn.words(), handset_report(script))
-        shot = self.session.screenshot("screen.png")
-        with open(shot, "rb") as f:
+        # The window is on the screen, at the phone's pixels.
+        with open(self.session.settled_screenshot("window.png", unlike=home), "rb") as f:
             head = f.read(24)
         self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
         self.assertEqual((int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")),
@@ -231,26 +245,26 @@ def take_screenshots(docs):
         def runTest(self):
             pass
 
-    for scheme, name in (("default", "gtk-phosh.png"), ("prefer-dark", "gtk-phosh-dark.png")):
+    for name, scheme, program in (("gtk-phosh.png", "default", None),
+                                  ("gtk-phosh-dark.png", "prefer-dark", None),
+                                  ("gtk-phosh-calculator.png", "default", "gnome-calculator"),
+                                  ("gtk-phosh-calculator-dark.png", "prefer-dark", "gnome-calculator")):
         shots = Shots()
         shots.COLOR_SCHEME = scheme
         shots.setUp()
         try:
-            p = shots.start()
-            shots.wait_report(88)
-            shutil.copy(shots.session.settled_screenshot("screen.png"), os.path.join(docs, name))
-            shots.end(p)
+            home = shots.session.settled_screenshot("home.png")
+            if program:
+                shots.procs.append(shots.session.start({"LANG": "C.UTF-8"}, program))
+            else:
+                p = shots.start()
+                shots.wait_report(88)
+            shutil.copy(shots.session.settled_screenshot("shot.png", unlike=home),
+                        os.path.join(docs, name))
+            if not program:
+                shots.end(p)
         finally:
             shots.doCleanups()
-    shots = Shots()
-    shots.setUp()
-    try:
-        shots.procs.append(shots.session.start({"LANG": "C.UTF-8"}, "gnome-calculator"))
-        time.sleep(2)  # its window's first frames: nothing tells when they are drawn
-        shutil.copy(shots.session.settled_screenshot("screen.png"),
-                    os.path.join(docs, "gtk-phosh-calculator.png"))
-    finally:
-        shots.doCleanups()
 
 
 def unavailable():
