@@ -32,6 +32,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.dont_write_bytecode = True  # nothing left in the source tree
 sys.path.insert(0, os.path.join(SOURCE, "platform", "gtk", "tests"))
 import gtk_test  # noqa: E402  the window tests' helpers
 from gtk_test import TITLE, WAIT_S, Drawn, handset_report, wait_for, write_battery  # noqa: E402
