@@ -16,10 +16,9 @@ Each command runs in the root in a mount namespace of its own
 at /mnt/session, which holds the display's and the bus's sockets, the home,
 the battery folder and what the window drew.  The session runs in a process
 namespace of its own, which the programs join, so that nothing it started
-outlives it.  Keys are
-typed with wtype, the screen is taken with grim; the compositor's headless
-output takes no pointer.  Exits 77 (skipped), saying why, where no root can
-be made or run.
+outlives it.  Keys are typed with wtype, the screen is taken with grim; the
+compositor's headless output takes no pointer.  Exits 77 (skipped), saying
+why, where no root can be made or run.
 """
 
 import os
@@ -35,7 +34,7 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # nothing left in the source tree
 sys.path.insert(0, os.path.join(SOURCE, "platform", "gtk", "tests"))
 import gtk_test  # noqa: E402  the window tests' helpers
-from gtk_test import TITLE, WAIT_S, Drawn, handset_report, wait_for, write_battery  # noqa: E402
+from gtk_test import TITLE, WAIT_S, handset_report, wait_for, write_battery  # noqa: E402
 
 ROOT = CELLORA_GTK = None
 DEBIAN_ROOT = os.path.join(SOURCE, "scripts", "debian-root.sh")
@@ -59,13 +58,13 @@ class Session:
         # --kill-child: the namespace, and all in it, ends with this process.
         self.server = subprocess.Popen(
             ["unshare", "--pid", "--kill-child", *self.command(
-                {"SESSION_DIR": SESSION}, "/bin/bash", "/mnt/scripts/session.sh", color_scheme)],
+                {}, "/bin/bash", "/mnt/scripts/session.sh", color_scheme)],
             env=self.host_env(), stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
-        if not wait_for(lambda: self.server.poll() is not None or "Phosh ready" in self.log_text(), 60):
+        ready = wait_for(lambda: self.server.poll() is not None or "Phosh ready" in self.log_text(), 60)
+        if not ready or self.server.poll() is not None:
+            log = self.log_text()
             self.stop()
-            raise RuntimeError("the shell did not start")
-        if self.server.poll() is not None:
-            raise RuntimeError("the shell ended at its start:\n" + self.log_text())
+            raise RuntimeError("the shell did not start; its log:\n" + log)
         # The namespace's first process, whose namespace the programs join:
         # the session's services (the settings portal, for one) answer only
         # a caller whose process they can see.
@@ -182,33 +181,16 @@ class WindowInPhoneShellTest(unittest.TestCase):
         self.procs.append(p)
         return p
 
-    def drawn(self):
-        try:
-            with open(self.drawn_path) as f:
-                return Drawn(f.read())
-        except FileNotFoundError:
-            return None
-
-    def wait_report(self, level):
-        last = [None]
-
-        def shown():
-            last[0] = self.drawn()
-            return last[0] is not None and ("%d%%" % level) in last[0].words()[:4]
-        if not wait_for(shown):
-            self.fail("the window never showed a report at %d%%; last drawn:\n%s" % (
-                level, "\n".join(last[0].view) if last[0] else "(nothing)"))
-        return last[0]
+    # What the window drew, read as the window tests read it.
+    drawn = gtk_test.WindowTest.drawn
+    wait_drawn = gtk_test.WindowTest.wait_drawn
+    wait_report = gtk_test.WindowTest.wait_report
+    ends_with = gtk_test.WindowTest.ends_with
 
     def end(self, p):
+        """P asked to close as the session's end asks it, and ended with 0."""
         os.kill(leaf(p.pid), signal.SIGTERM)
-        try:
-            _, err = p.communicate(timeout=WAIT_S)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            _, err = p.communicate()
-            self.fail("still running; stderr:\n" + err)
-        self.assertEqual(p.returncode, 0, "stderr:\n" + err)
+        self.ends_with(p)
 
     def test_report_fills_the_phone_refreshes_and_is_pictured(self):
         home = self.session.settled_screenshot("home.png")
@@ -275,7 +257,8 @@ def unavailable():
     if made.returncode == 77:
         return made.stdout.strip()
     if made.returncode != 0:
-        sys.exit("FAILED: the shell's root was not made:\n" + made.stdout)
+        # Most often the mirror out of reach: no fault of the window's.
+        return "SKIPPED: the shell's root could not be made:\n" + made.stdout.strip()
     print(made.stdout.strip())
     if subprocess.run(["unshare", "--pid", "--kill-child", "true"]).returncode != 0:
         return "SKIPPED: cannot make a process namespace for the shell's session"

@@ -1,14 +1,11 @@
 #!/bin/bash
 # Inside the phone shell's root: a session bus and the shell on its
 # compositor, headless, at the phone's size its compositor's own settings give
-# (720 x 1440 pixels at scale 2).  Everything else the tests run joins it
-# through the folder SESSION_DIR names: the display's and the bus's sockets
-# are in SESSION_DIR/run, the home in SESSION_DIR/home.
+# (720 x 1440 pixels at scale 2).  The caller names the session's folders,
+# the bus's address and the desktop; everything else the tests run joins the
+# session through them.
 #   session.sh [COLOR_SCHEME]     (default, prefer-light or prefer-dark)
 set -eu
-export XDG_RUNTIME_DIR=$SESSION_DIR/run HOME=$SESSION_DIR/home
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
-export XDG_CURRENT_DESKTOP=Phosh:GNOME XDG_SESSION_TYPE=wayland XDG_SESSION_DESKTOP=phosh
 export WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
 # The bus outlives this script, which the compositor replaces; it ends with
 # the process namespace the tests run the session in.
