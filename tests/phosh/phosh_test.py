@@ -21,6 +21,7 @@ compositor's headless output takes no pointer.  Exits 77 (skipped), saying
 why, where no root can be made or run.
 """
 
+import ctypes
 import os
 import shutil
 import signal
@@ -55,11 +56,13 @@ class Session:
         self.binds = "%s:%s %s:%s %s:/mnt/scripts" % (
             self.dir, SESSION, os.path.dirname(CELLORA_GTK), PROGRAM, HERE)
         self.log = open(os.path.join(self.dir, "session.log"), "w")
-        # --kill-child: the namespace, and all in it, ends with this process.
+        # --kill-child: the namespace, and all in it, ends with this process,
+        # which ends with the test, however the test ends.
         self.server = subprocess.Popen(
             ["unshare", "--pid", "--kill-child", *self.command(
                 {}, "/bin/bash", "/mnt/scripts/session.sh", color_scheme)],
-            env=self.host_env(), stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+            env=self.host_env(), stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
+            preexec_fn=die_with_parent)
         ready = wait_for(lambda: self.server.poll() is not None or "Phosh ready" in self.log_text(), 60)
         if not ready or self.server.poll() is not None:
             log = self.log_text()
@@ -137,6 +140,11 @@ class Session:
             self.server.wait()
         self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def die_with_parent():
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 def children(pid):
