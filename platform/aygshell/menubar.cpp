@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "aygshell/aygshell.h"
-#include "aygshell/softkeys.h"
 #include "commctrl/commctrl.h"
 #include "coredll/faults.h"
 #include "coredll/frame.h"
@@ -74,21 +73,6 @@ std::u16string LoadLabel(HINSTANCE instance, UINT id)
 }
 
 } // namespace
-
-bool GetSoftKeyLabels(HWND topLevel, std::u16string &left, std::u16string &right)
-{
-    Window *top = FromHandle(topLevel);
-    if (!top)
-        return false;
-    for (Window *c : top->children) {
-        if (BarState *bar = StateOf(c->handle)) {
-            left = bar->count > 0 ? bar->keys[0].label : u"";
-            right = bar->count > 1 ? bar->keys[1].label : u"";
-            return true;
-        }
-    }
-    return false;
-}
 
 } // namespace platform
 

@@ -1,7 +1,6 @@
 // Activation and the keyboard focus: which top-level window is active, the
 // foreground window the user sees, and which window gets the keys.
 #include "coredll/copies.h"
-#include "coredll/host.h"
 #include "coredll/internal.h"
 
 namespace platform {
@@ -40,8 +39,7 @@ void Deactivate()
 
 Window *ActiveWindow()
 {
-    Window *w = FromHandle(s_active);
-    return IsLive(w) ? w : nullptr;
+    return FromHandle(s_active);
 }
 
 Window *ForegroundWindow()
@@ -104,7 +102,7 @@ extern "C" BOOL SetForegroundWindow(HWND hWnd)
     Window *w = FromHandle(plain);
     if (!w) {
         OtherCopies *copies = CurrentOtherCopies();
-        return copies ? copies->Raise(plain) : CurrentHost().RaiseForeignWindow(plain);
+        return copies ? copies->Raise(plain) : FALSE;
     }
     Window *root = RootWindow(w);
     Window *target = root;
@@ -117,7 +115,6 @@ extern "C" BOOL SetForegroundWindow(HWND hWnd)
     if (ActiveWindow() != target)
         Activate(target);
     ++s_raises;
-    CurrentHost().Raised(root->handle);
     MarkChanged();
     return TRUE;
 }

@@ -1,6 +1,5 @@
 // The report view and the message box as the core finds them, for the
-// frame (coredll/frame.h) and the input that goes to them.  The window
-// host reads them too until it draws frames; no other host does.
+// frame (coredll/frame.h) and the input that goes to them.
 // Internal to the platform layer.
 #ifndef CELLORA_COREDLL_DISPLAY_H
 #define CELLORA_COREDLL_DISPLAY_H

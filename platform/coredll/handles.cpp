@@ -46,7 +46,7 @@ void FreeDestroyed()
 
 } // namespace
 
-Window *FromHandle(HWND hwnd)
+Window *FromHandleOrDestroying(HWND hwnd)
 {
     uintptr_t value = reinterpret_cast<uintptr_t>(hwnd) - kFirstHandle;
     if (value % (uintptr_t(1) << kStepBits) != 0)
@@ -57,6 +57,12 @@ Window *FromHandle(HWND hwnd)
     if (index >= s_slots.size() || s_slots[index].serial != serial)
         return nullptr;
     return s_slots[index].window.get();
+}
+
+Window *FromHandle(HWND hwnd)
+{
+    Window *w = FromHandleOrDestroying(hwnd);
+    return w && !w->destroying ? w : nullptr;
 }
 
 HWND AddWindow(std::unique_ptr<Window> window)
@@ -77,7 +83,7 @@ HWND AddWindow(std::unique_ptr<Window> window)
 
 void RemoveWindow(HWND hwnd)
 {
-    if (!FromHandle(hwnd))
+    if (!FromHandleOrDestroying(hwnd))
         return;
     size_t index = ((reinterpret_cast<uintptr_t>(hwnd) - kFirstHandle) >> kStepBits) % kMaxSlots;
     Slot &slot = s_slots[index];

@@ -6,7 +6,6 @@
 #define CELLORA_COREDLL_HOST_H
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "coredll/coredll.h"
@@ -59,17 +58,6 @@ public:
     virtual void Present(const Frame &frame) { (void)frame; }
     virtual bool WantsFrames() const { return true; }
 
-    // The window host's seam until it draws frames: told that the queue is
-    // empty, that a top-level window came or went or was raised, and asked
-    // for the windows of other copies.  Hosts that present frames leave
-    // these alone.
-    virtual void Idle() {}
-    virtual HWND FindForeignWindow(LPCWSTR className, LPCWSTR title) { (void)className; (void)title; return nullptr; }
-    virtual BOOL RaiseForeignWindow(HWND hwnd) { (void)hwnd; return FALSE; }
-    virtual std::string DisplayDescription() { return {}; }
-    virtual void TopLevelCreated(HWND hwnd) { (void)hwnd; }
-    virtual void TopLevelDestroyed(HWND hwnd) { (void)hwnd; }
-    virtual void Raised(HWND hwnd) { (void)hwnd; }
 };
 
 // The host in use; a default one (real clock, power unknown, no display)

@@ -23,7 +23,7 @@ std::deque<MSG> s_queue;
 std::vector<Timer> s_timers;
 bool s_quitPending;
 int s_quitCode;
-bool s_handledSinceIdle = true;
+bool s_handledSincePresent = true;
 UINT_PTR s_nextThreadTimer = 0x7FFF0000;
 
 MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -134,7 +134,7 @@ using namespace platform;
 
 extern "C" LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    Window *w = FromHandle(hWnd);
+    Window *w = FromHandleOrDestroying(hWnd);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
@@ -173,14 +173,13 @@ extern "C" BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMs
         if (it != s_queue.end()) {
             *lpMsg = *it;
             s_queue.erase(it);
-            s_handledSinceIdle = true;
+            s_handledSincePresent = true;
             NoteKeyState(*lpMsg);
             return TRUE;
         }
         // Everything posted so far has been handled in full.
-        if (s_handledSinceIdle) {
-            s_handledSinceIdle = false;
-            host.Idle();
+        if (s_handledSincePresent) {
+            s_handledSincePresent = false;
             PresentIfChanged(host);
             continue;
         }
@@ -198,7 +197,7 @@ extern "C" BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMs
                 continue;
             }
             *lpMsg = TakeTimer(*due, now);
-            s_handledSinceIdle = true;
+            s_handledSincePresent = true;
             return TRUE;
         }
         // What changed without a message (in the last wait, say) is shown

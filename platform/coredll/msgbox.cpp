@@ -105,7 +105,8 @@ extern "C" int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uT
     if (IsWindow(box))
         DestroyWindow(box);
     // The owner may have gone while the box was up.
-    if (IsWindow(owner) && IsVisible(FromHandle(owner)))
-        Activate(FromHandle(owner));
+    Window *ownerWindow = FromHandle(owner);
+    if (ownerWindow && IsVisible(ownerWindow))
+        Activate(ownerWindow);
     return result;
 }

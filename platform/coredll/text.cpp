@@ -17,7 +17,7 @@ extern "C" BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString)
 
 extern "C" int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount)
 {
-    Window *w = FromHandle(hWnd);
+    Window *w = FromHandleOrDestroying(hWnd);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         if (lpString && nMaxCount > 0)
@@ -29,7 +29,7 @@ extern "C" int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount)
 
 extern "C" int GetWindowTextLengthW(HWND hWnd)
 {
-    Window *w = FromHandle(hWnd);
+    Window *w = FromHandleOrDestroying(hWnd);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
@@ -39,7 +39,7 @@ extern "C" int GetWindowTextLengthW(HWND hWnd)
 
 extern "C" LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    Window *w = FromHandle(hWnd);
+    Window *w = FromHandleOrDestroying(hWnd);
     if (!w)
         return 0;
     switch (Msg) {

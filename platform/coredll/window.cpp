@@ -66,7 +66,6 @@ void DestroyTree(Window *w)
         s_topLevel.erase(std::remove(s_topLevel.begin(), s_topLevel.end(), w), s_topLevel.end());
         if (s_copies)
             s_copies->Destroyed(w->handle);
-        CurrentHost().TopLevelDestroyed(w->handle);
     }
     RemoveWindow(w->handle);
 }
@@ -211,13 +210,12 @@ extern "C" HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lp
         return nullptr;
     }
     w = FromHandle(hwnd);
-    if (!IsLive(w))
+    if (!w)
         return nullptr; // the window closed itself while being created
     MarkChanged();
     if (!w->parent) {
         if (s_copies)
             s_copies->Created(hwnd, w->cls->name.c_str(), w->text.c_str());
-        CurrentHost().TopLevelCreated(hwnd);
         if (w->style & WS_VISIBLE)
             Activate(w);
     }
@@ -227,7 +225,7 @@ extern "C" HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lp
 extern "C" BOOL DestroyWindow(HWND hWnd)
 {
     EnterCall();
-    Window *w = FromHandle(hWnd);
+    Window *w = FromHandleOrDestroying(hWnd);
     BOOL ok = w != nullptr;
     if (!w)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -240,13 +238,12 @@ extern "C" BOOL DestroyWindow(HWND hWnd)
 
 extern "C" BOOL IsWindow(HWND hWnd)
 {
-    Window *w = FromHandle(hWnd);
-    return IsLive(w);
+    return FromHandle(hWnd) != nullptr;
 }
 
 extern "C" HWND GetParent(HWND hWnd)
 {
-    Window *w = FromHandle(hWnd);
+    Window *w = FromHandleOrDestroying(hWnd);
     if (!w)
         return nullptr;
     if (w->parent)
@@ -281,7 +278,7 @@ extern "C" BOOL UpdateWindow(HWND hWnd)
 
 extern "C" BOOL GetWindowRect(HWND hWnd, LPRECT lpRect)
 {
-    Window *w = FromHandle(hWnd);
+    Window *w = FromHandleOrDestroying(hWnd);
     if (!w || !lpRect) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -303,7 +300,7 @@ extern "C" BOOL GetWindowRect(HWND hWnd, LPRECT lpRect)
 
 extern "C" BOOL GetClientRect(HWND hWnd, LPRECT lpRect)
 {
-    Window *w = FromHandle(hWnd);
+    Window *w = FromHandleOrDestroying(hWnd);
     if (!w || !lpRect) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -344,7 +341,5 @@ extern "C" HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
             continue;
         return w->handle;
     }
-    if (s_copies)
-        return s_copies->Find(lpClassName, lpWindowName);
-    return CurrentHost().FindForeignWindow(lpClassName, lpWindowName);
+    return s_copies ? s_copies->Find(lpClassName, lpWindowName) : nullptr;
 }

@@ -1,8 +1,7 @@
 // Window objects behind the handles: shared by the core and the built-in
 // controls (the edit control, the soft-key bar, the message box).  Hosts
-// see the windows only through the frame (coredll/frame.h); the window
-// host still reads them here until it draws frames.  Internal to the
-// platform layer.
+// see the windows only through the frame (coredll/frame.h).  Internal to
+// the platform layer.
 #ifndef CELLORA_COREDLL_WINDOW_H
 #define CELLORA_COREDLL_WINDOW_H
 
@@ -45,10 +44,15 @@ struct Window {
     std::unique_ptr<ControlState> control;
 };
 
-// nullptr for a handle that names no window of this process; a window
-// being destroyed is still found (its WM_DESTROY may ask about it).
+// nullptr for a handle that names no live window of this process: one
+// destroyed, or on its way out, is not found.
 Window *FromHandle(HWND hwnd);
-// A window that is not being destroyed: the one test of it.
+// Also a window on its way out, which still answers for itself until it
+// has gone: the messages of its destruction reach it, and its text, its
+// place and its parent can be read.  Nothing new is done to it.
+Window *FromHandleOrDestroying(HWND hwnd);
+// A window that is not being destroyed, for the windows met in the tree
+// rather than looked up by handle.
 inline bool IsLive(const Window *w) { return w && !w->destroying; }
 
 // The state a built-in control's procedure made for a window of its class
@@ -56,7 +60,7 @@ inline bool IsLive(const Window *w) { return w && !w->destroying; }
 template <typename State>
 State *ControlStateOf(HWND hwnd, WNDPROC proc)
 {
-    Window *w = FromHandle(hwnd);
+    Window *w = FromHandleOrDestroying(hwnd);
     return w && w->cls->proc == proc ? static_cast<State *>(w->control.get()) : nullptr;
 }
 

@@ -2,9 +2,9 @@
 
 #include <stdio.h>
 
+#include "coredll/copies.h"
 #include "coredll/printable.h"
 #include "coredll/utf.h"
-#include "coredll/window.h"
 
 namespace platform {
 
@@ -68,7 +68,7 @@ BOOL PublishedWindows::Raise(HWND foreign, std::string &told, const std::string 
         told.append(" does not answer; not starting another");
         return TRUE;
     }
-    auto title = foundTitles_.find(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(foreign) & ~UINT_PTR(1)));
+    auto title = foundTitles_.find(WithoutOwnedFlag(foreign));
     told.append(": ").append(title != foundTitles_.end() ? Printable(ToUtf8(title->second)) : "another copy");
     told.append(" is already running");
     if (!raised.where.empty())
@@ -83,13 +83,6 @@ void PublishedWindows::Created(HWND hwnd, LPCWSTR className, LPCWSTR title)
         return;
     registry_->Publish(hwnd, className, title ? title : u"");
     Note();
-}
-
-void PublishedWindows::Created(HWND hwnd)
-{
-    Window *w = FromHandle(hwnd);
-    if (w && w->cls)
-        Created(hwnd, w->cls->name.c_str(), w->text.c_str());
 }
 
 void PublishedWindows::Note()
@@ -116,7 +109,7 @@ void PublishedWindows::Serve(const std::function<std::string(HWND local, const s
     if (!registry_)
         return;
     registry_->Serve([this, &onRaise](HWND local, std::string &where) {
-        if (!FromHandle(local))
+        if (!IsWindow(local))
             return false;
         where = onRaise(local, registry_->RaiseActivation());
         return true;

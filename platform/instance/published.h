@@ -35,7 +35,6 @@ public:
 
     // A top-level window of ours now exists or has gone.
     void Created(HWND hwnd, LPCWSTR className, LPCWSTR title);
-    void Created(HWND hwnd);
     void Destroyed(HWND hwnd);
 
     // Readable when another copy asks; Serve answers it.  -1 when closed.

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "coredll/clock.h"
+#include "coredll/copies.h"
 #include "coredll/fold.h"
 #include "instance/class_key.h"
 #include "instance/private_dir.h"
@@ -590,7 +591,7 @@ const std::string &InstanceRegistry::RaiseActivation() const
 
 bool InstanceRegistry::Raise(HWND foreign, RaisedCopy *raised, const std::string &activation)
 {
-    uintptr_t token = reinterpret_cast<uintptr_t>(foreign) & ~uintptr_t(1);
+    uintptr_t token = reinterpret_cast<uintptr_t>(WithoutOwnedFlag(foreign));
     if (!s_->opened || !IsForeignHandle(reinterpret_cast<HWND>(token)))
         return false;
     for (const State::Remote &remote : s_->remotes) {

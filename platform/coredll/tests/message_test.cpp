@@ -152,18 +152,22 @@ TEST_F(MessageTest, TimersDieWithTheirWindow)
     EXPECT_TRUE(g_seen.empty());
 }
 
-TEST_F(MessageTest, IdleOnceTheQueueIsEmpty)
+TEST_F(MessageTest, PresentedOnceTheQueueIsEmpty)
 {
-    PostMessageW(hwnd, WM_USER, 0, 0);
-    PostMessageW(hwnd, WM_USER, 0, 0);
-    int before = host.idles;
+    static const char16_t kFirst[] = u"first", kSecond[] = u"second";
+    PostMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kFirst));
+    PostMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kSecond));
+    int before = host.presented;
     MSG msg;
-    GetMessageW(&msg, nullptr, 0, 0);
-    GetMessageW(&msg, nullptr, 0, 0);
-    EXPECT_EQ(host.idles, before) << "not between queued messages";
+    for (int i = 0; i < 2; ++i) {
+        GetMessageW(&msg, nullptr, 0, 0);
+        DispatchMessageW(&msg);
+    }
+    EXPECT_EQ(host.presented, before) << "not between queued messages";
     PostQuitMessage(0);
     Drain();
-    EXPECT_EQ(host.idles, before + 1);
+    EXPECT_EQ(host.presented, before + 1);
+    EXPECT_EQ(host.frame.title, u"second");
 }
 
 TEST_F(MessageTest, EnterAndBackspaceAreTranslatedToCharacters)

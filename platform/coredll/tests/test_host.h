@@ -21,7 +21,6 @@ public:
     // input of the test's own.
     std::function<void()> onWait;
     std::function<void()> onPoll;
-    int idles = 0;
     int presented = 0;
     platform::Frame frame;  // the last presented
 
@@ -50,7 +49,6 @@ public:
         else
             status = power;
     }
-    void Idle() override { ++idles; }
     void Present(const platform::Frame &f) override
     {
         ++presented;
