@@ -315,8 +315,12 @@ class ScreenTest(unittest.TestCase):
 
     def test_resize_gives_the_view_the_new_size(self):
         # (columns, rows) in turn: grown, shrunk below the report, grown back.
-        for sizes in ([(60, 24)], [(4, 3), (40, 16)], [(30, 8), (50, 20)]):
+        base = self.socket
+        for i, sizes in enumerate(([(60, 24)], [(4, 3), (40, 16)], [(30, 8), (50, 20)])):
             with self.subTest(sizes=sizes):
+                # A server of its own: the last one may still be on its way
+                # out, with its session.
+                self.socket = "%s-%d" % (base, i)
                 self.start_from_shell()
                 self.wait_report()
                 for cols, rows in sizes:
