@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <string>
 
-#include "coredll/clock.h"
 #include "coredll/input.h"
 #include "terminal/keys.h"
 
@@ -28,7 +27,7 @@ constexpr int kMinCols = 2;
 
 } // namespace
 
-TerminalHost::TerminalHost() : log_(STDOUT_FILENO)
+TerminalHost::TerminalHost() : DesktopHost("cellora"), log_(STDOUT_FILENO)
 {
     desktop_.tell = [this](const std::string &line) { Tell(line); };
 }
@@ -106,26 +105,15 @@ bool TerminalHost::OpenScreen()
     return true;
 }
 
-uint64_t TerminalHost::NowMs()
-{
-    return MonotonicMs();
-}
-
 void TerminalHost::Wait(uint64_t deadlineMs)
 {
-    if (!desktop_.Loop().Wait(std::min(deadlineMs, screen_.FlashEndsAt())))
-        PostQuitMessage(0); // nothing left that could wake us
+    DesktopHost::Wait(std::min(deadlineMs, screen_.FlashEndsAt()));
     if (screen_.FlashEndsAt() <= NowMs())
         screen_.EndFlash();
     // A resize that left the window as it was is drawn here: the core
     // presents only frames that changed.
     if (redrawWhole_)
         Show();
-}
-
-void TerminalHost::Poll()
-{
-    Wait(0);
 }
 
 void TerminalHost::KeysReady(short revents)
@@ -173,11 +161,6 @@ void TerminalHost::Resize()
     redrawWhole_ = true;
     // Top-level windows fill the screen.
     ScreenSizeChanged();
-}
-
-void TerminalHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
-{
-    desktop_.ReadPower(status);
 }
 
 void TerminalHost::Present(const Frame &frame)

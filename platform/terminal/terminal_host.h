@@ -10,13 +10,13 @@
 #include <string>
 
 #include "coredll/host.h"
-#include "desktop/desktop.h"
+#include "desktop/desktop_host.h"
 #include "terminal/report_log.h"
 #include "terminal/screen.h"
 
 namespace platform::terminal {
 
-class TerminalHost final : public Host {
+class TerminalHost final : public DesktopHost {
 public:
     TerminalHost();
     ~TerminalHost() override;
@@ -33,10 +33,8 @@ public:
     // unless the host failed at what it was asked (writing the log).
     int ExitStatus(int programStatus) const;
 
-    uint64_t NowMs() override;
+    // The desktop's wait, which also ends the flash and draws a resize.
     void Wait(uint64_t deadlineMs) override;
-    void Poll() override;
-    void ReadPower(SYSTEM_POWER_STATUS_EX &status) override;
     void ScreenSize(int &cols, int &rows) override;
     int TextWidth(std::u16string_view run) override;
     void Present(const Frame &frame) override;
@@ -55,7 +53,6 @@ private:
     // back.
     void Tell(const std::string &line);
 
-    Desktop desktop_{"cellora"};
     bool wantScreen_ = false;   // standard output is a terminal
     bool screenFailed_ = false; // ...but not one we can drive
     bool readKeys_ = false;     // standard input is a terminal
