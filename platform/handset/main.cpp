@@ -108,10 +108,8 @@ bool CheckFirst(const char *path, int fd)
 int main(int argc, char **argv)
 {
     using platform::Fault;
-    platform::OpenStandardDescriptors();
-    int status = 0;
-    if (platform::AnswerOptions(argc, argv, "cellora-sim", PrintUsage, status))
-        return status;
+    if (std::optional<int> answered = platform::StartUp(argc, argv, "cellora-sim", PrintUsage))
+        return *answered;
     std::signal(SIGPIPE, SIG_IGN); // a reader that leaves is a failed write, seen as such
     std::vector<Fault> faults;
     const char *path = nullptr;
@@ -167,6 +165,6 @@ int main(int argc, char **argv)
     host.ApplyLeadingPower();
     if (scriptFailed)
         return 2; // its first event could not be had: the program never starts
-    status = platform::RunProgram(host, u"");
+    int status = platform::RunProgram(host, u"");
     return host.WriteError() ? 1 : scriptFailed ? 2 : status;
 }

@@ -40,12 +40,10 @@ void PrintUsage()
 
 int main(int argc, char **argv)
 {
-    platform::OpenStandardDescriptors();
     // The host's own options, answered before anything starts; the program
     // itself takes none.
-    int status = 0;
-    if (platform::AnswerOptions(argc, argv, "cellora", PrintUsage, status))
-        return status;
+    if (std::optional<int> answered = platform::StartUp(argc, argv, "cellora", PrintUsage))
+        return *answered;
 
     // The command line without the program's name, as one string.
     std::string line;

@@ -29,6 +29,14 @@ void OpenStandardDescriptors()
 
 bool AnswerOptions(int argc, char **argv, const char *program, void (*usage)(), int &status)
 {
+    std::optional<int> answered = StartUp(argc, argv, program, usage);
+    status = answered.value_or(status);
+    return answered.has_value();
+}
+
+std::optional<int> StartUp(int argc, char **argv, const char *program, void (*usage)())
+{
+    OpenStandardDescriptors();
     for (int i = 1; i < argc && strcmp(argv[i], "--") != 0; ++i) {
         bool help = strcmp(argv[i], "--help") == 0;
         if (!help && strcmp(argv[i], "--version") != 0)
@@ -38,10 +46,9 @@ bool AnswerOptions(int argc, char **argv, const char *program, void (*usage)(), 
             usage();
         else
             printf("%s %s\n", program, CELLORA_VERSION);
-        status = AnswerWritten(program);
-        return true;
+        return AnswerWritten(program);
     }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace platform

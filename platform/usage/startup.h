@@ -5,22 +5,24 @@
 #ifndef CELLORA_USAGE_STARTUP_H
 #define CELLORA_USAGE_STARTUP_H
 
+#include <optional>
 #include <string>
 
 #include "coredll/host.h"
 
 namespace platform {
 
-// Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, as
-// daemons do: a descriptor opened later (the signals', a socket's) then
-// never takes the place of standard output.  It is opened for reading
-// only, so a write to a closed standard output still fails as one
-// (EBADF).
-void OpenStandardDescriptors();
+// The first thing main does.  Opens /dev/null on any of descriptors 0, 1
+// and 2 that is closed, as daemons do: a descriptor opened later (the
+// signals', a socket's) then never takes the place of standard output.  It
+// is opened for reading only, so a write to a closed standard output still
+// fails as one (EBADF).  Then answers --help (usage() prints the text) and
+// --version ("PROGRAM VERSION") when they come before any "--": the exit
+// status, and the program ends.  Nothing, with nothing written, for a
+// command line without them.
+std::optional<int> StartUp(int argc, char **argv, const char *program, void (*usage)());
 
-// Answers --help (usage() prints the text) and --version ("PROGRAM
-// VERSION") when they come before any "--", with status as the exit
-// status; false, with nothing written, for a command line without them.
+void OpenStandardDescriptors();
 bool AnswerOptions(int argc, char **argv, const char *program, void (*usage)(), int &status);
 
 // The program's WinMain on host with the command line given, the host
