@@ -54,11 +54,9 @@ void PrintUsage()
 
 int main(int argc, char **argv)
 {
-    platform::OpenStandardDescriptors();
     // The answers come before any display is opened.
-    int status = 0;
-    if (platform::AnswerOptions(argc, argv, "cellora-gtk", PrintUsage, status))
-        return status;
+    if (std::optional<int> answered = platform::StartUp(argc, argv, "cellora-gtk", PrintUsage))
+        return *answered;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--fail=menubar")
