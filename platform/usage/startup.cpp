@@ -10,6 +10,8 @@
 
 namespace platform {
 
+namespace {
+
 void OpenStandardDescriptors()
 {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -27,12 +29,7 @@ void OpenStandardDescriptors()
     }
 }
 
-bool AnswerOptions(int argc, char **argv, const char *program, void (*usage)(), int &status)
-{
-    std::optional<int> answered = StartUp(argc, argv, program, usage);
-    status = answered.value_or(status);
-    return answered.has_value();
-}
+} // namespace
 
 std::optional<int> StartUp(int argc, char **argv, const char *program, void (*usage)())
 {

@@ -22,9 +22,6 @@ namespace platform {
 // command line without them.
 std::optional<int> StartUp(int argc, char **argv, const char *program, void (*usage)());
 
-void OpenStandardDescriptors();
-bool AnswerOptions(int argc, char **argv, const char *program, void (*usage)(), int &status);
-
 // The program's WinMain on host with the command line given, the host
 // taken away again once it returns; WinMain's result.  Inline: the
 // program's WinMain is linked after this library.
