@@ -21,8 +21,10 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "desktop", "tests"))
+from world import WAIT_S, wait_for, write_battery  # noqa: E402
+
 CELLORA = None
-WAIT_S = 15  # generous: the machine may be busy, and nothing here is timed
 
 FIRST_LINE = " battery level : 88%"
 TITLE = "Cellora 0.8"
@@ -36,18 +38,7 @@ def make_world(root, fresh=True):
     runtime = os.path.join(root, "run")
     if not fresh:
         return make_env(supplies, runtime)
-    files = {
-        "BAT0/type": "Battery\n",
-        "BAT0/capacity": "88\n",
-        "BAT0/status": "Discharging\n",
-        "AC/type": "Mains\n",
-        "AC/online": "0\n",
-    }
-    for name, text in files.items():
-        path = os.path.join(supplies, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            f.write(text)
+    write_battery(supplies, 88)
     os.mkdir(runtime, 0o700)
     return make_env(supplies, runtime)
 
@@ -78,15 +69,6 @@ def read_until(stream, marker, timeout=WAIT_S):
             break
         data += chunk
     return data
-
-
-def wait_for(condition, timeout=WAIT_S):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(0.05)
 
 
 def tmux_socket(test):
