@@ -31,36 +31,14 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "desktop", "tests"))
+from world import wait_for, write_battery  # noqa: E402
+
 CELLORA_GTK = None
 CELLORA_SIM = None
 WAIT_S = 20  # generous: the machine may be busy, and nothing here is timed
 TITLE = "Cellora 0.8"
 APP_ID = "io.github.cellora.Cellora"
-
-
-def wait_for(condition, timeout=WAIT_S):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(0.05)
-
-
-def write_battery(supplies, level, charging=False):
-    files = {
-        "BAT0/type": "Battery\n",
-        "BAT0/capacity": "%d\n" % level,
-        "BAT0/status": "Charging\n" if charging else "Discharging\n",
-        "AC/type": "Mains\n",
-        "AC/online": "1\n" if charging else "0\n",
-    }
-    for name, text in files.items():
-        path = os.path.join(supplies, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path + ".new", "w") as f:
-            f.write(text)
-        os.rename(path + ".new", path)
 
 
 def handset_report(script):
