@@ -2,6 +2,7 @@
 // and finding a window by class and title.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace {
 // What the test window procedure saw, in order.
 std::vector<std::string> g_log;
 LRESULT g_createResult = 0;
+// Asked in each WM_DESTROY, after the log.
+std::function<void(HWND)> g_onDestroy;
 
 LRESULT CALLBACK LoggingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -27,6 +30,8 @@ LRESULT CALLBACK LoggingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         WCHAR text[32];
         int n = GetWindowTextW(hwnd, text, 32);
         g_log.push_back("destroy " + std::string(text, text + n));
+        if (g_onDestroy)
+            g_onDestroy(hwnd);
         return 0;
     }
     case WM_ACTIVATE:
@@ -59,6 +64,7 @@ protected:
     {
         g_log.clear();
         g_createResult = 0;
+        g_onDestroy = nullptr;
     }
 
     void TearDown() override
@@ -121,6 +127,41 @@ TEST_F(WindowTest, DestroyGoesToParentThenChildrenAndOwnedWindowsFirst)
     EXPECT_FALSE(IsWindow(owned));
     EXPECT_FALSE(DestroyWindow(parent));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST_F(WindowTest, AWindowOnItsWayOutStillAnswersForItselfAlone)
+{
+    HWND parent = Make(u"going");
+    HWND child = Make(u"child", WS_CHILD | WS_VISIBLE, parent);
+    struct Asked {
+        bool isWindow = true, found = true, moved = true, shown = true, raised = true;
+        bool childsParent = false, rect = false;
+        int titleLength = 0;
+    } asked;
+    g_onDestroy = [&](HWND hwnd) {
+        if (hwnd != parent)
+            return;
+        RECT r{};
+        asked = {IsWindow(hwnd) != FALSE,
+                 FindWindowW(u"logging", u"going") != nullptr,
+                 MoveWindow(hwnd, 0, 0, 5, 5, TRUE) != FALSE,
+                 ShowWindow(hwnd, SW_SHOW) != FALSE,
+                 SetForegroundWindow(hwnd) != FALSE,
+                 GetParent(child) == hwnd,
+                 GetClientRect(hwnd, &r) && r.right == 30,
+                 GetWindowTextLengthW(hwnd)};
+    };
+    ASSERT_TRUE(DestroyWindow(parent));
+    // Its own procedure and its children still reach it...
+    EXPECT_TRUE(asked.childsParent);
+    EXPECT_TRUE(asked.rect);
+    EXPECT_EQ(asked.titleLength, 5);
+    // ...but to everything else it has gone.
+    EXPECT_FALSE(asked.isWindow);
+    EXPECT_FALSE(asked.found);
+    EXPECT_FALSE(asked.moved);
+    EXPECT_FALSE(asked.shown);
+    EXPECT_FALSE(asked.raised);
 }
 
 TEST_F(WindowTest, FindWindowNeedsClassAndTitle)
