@@ -168,9 +168,9 @@ class ScreenTest(unittest.TestCase):
         # Each soft key with the key that presses it, and how to leave.
         self.assertEqual(rows[-1], BAR)
 
-        # Typing goes into the view; the Refresh soft key writes the report
-        # afresh, which wipes it.
-        self.tmux("send-keys", "-t", "t", "-l", "héllo")
+        # Typing goes into the view, but a C1 control typed (NEL) does not;
+        # the Refresh soft key writes the report afresh, which wipes it.
+        self.tmux("send-keys", "-t", "t", "-l", "hé\u0085llo")
         self.wait_screen(lambda s: any(r.endswith("héllo") for r in self.view_text(s)), "typed text not shown")
         self.tmux("send-keys", "-t", "t", "F1")
         self.wait_screen(lambda s: not any("héllo" in r for r in s) and FIRST_LINE in self.view_text(s),
