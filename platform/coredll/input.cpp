@@ -146,7 +146,7 @@ void TextMetricsChanged()
     while (!todo.empty()) {
         Window *w = todo.back();
         todo.pop_back();
-        if (w->destroying)
+        if (!IsLive(w))
             continue;
         windows.push_back(w->handle);
         todo.insert(todo.end(), w->children.begin(), w->children.end());
