@@ -642,6 +642,28 @@ class X11Test(WindowTest, unittest.TestCase):
 class WaylandTest(WindowTest, unittest.TestCase):
     DISPLAY_KIND = "wayland"
 
+    def test_text_scale_changes_reach_the_report(self):
+        # The desktop's text scale, as GTK reads it on Wayland, changed
+        # while the program runs.
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+        os.makedirs(folder)
+        keyfile = os.path.join(folder, "keyfile")
+
+        def scale(factor):
+            with open(keyfile + ".new", "w") as f:
+                f.write("[org/gnome/desktop/interface]\ntext-scaling-factor=%s\n" % factor)
+            os.rename(keyfile + ".new", keyfile)
+        scale(1.0)
+        self.env["GSETTINGS_BACKEND"] = "keyfile"
+        p = self.start()
+        drawn = self.wait_report(88)
+        rows, height = len(drawn.view), drawn.origin[2]
+        scale(2.0)
+        # Taller lines, so fewer of them in the same room.
+        drawn = self.wait_drawn(lambda d: d.origin[2] > height and len(d.view) < rows, "the report laid out anew")
+        p.terminate()
+        self.ends_with(p)
+
     def test_known_to_the_desktop_by_its_id(self):
         # The compositor matches the window to the launcher's entry by its app id.
         self.env["WAYLAND_DEBUG"] = "client"
