@@ -555,17 +555,20 @@ class X11Test(WindowTest, unittest.TestCase):
         self.close_window(self.window(TITLE))
         self.ends_with(p)
 
-    def test_another_client_destroying_its_windows_closes_it(self):
-        # The window itself, and the toolkit's hidden leader window named
-        # after the program.
-        for which, args in (("window", ["--onlyvisible", "--name", "^%s$" % re.escape(TITLE)]),
-                            ("leader", ["--name", "^Cellora$"])):
+    def test_another_client_destroying_its_window_closes_it(self):
+        # The window itself, at rest and while it draws (its caret blinking),
+        # and the toolkit's hidden leader window, named after the program.
+        for which, keys in (("at rest", []), ("drawing", ["Down", "Up"]), ("leader", None)):
             with self.subTest(which=which):
                 p = self.start()
                 self.wait_report(88)
-                found = wait_for(lambda: self.xdotool("search", *args))
-                self.assertTrue(found)
-                self.xdotool("windowclose", found[0])
+                window = self.window(TITLE)
+                if keys:
+                    self.xdotool("windowfocus", "--sync", window)
+                    self.xdotool("key", *keys)
+                if keys is None:
+                    window = self.xdotool("search", "--name", "^Cellora$")[0]
+                self.xdotool("windowclose", window)
                 err = self.ends_with(p)
                 self.assertIn("the window was destroyed by another program; closing", err)
                 self.assertNotIn("X Window System error", err)
