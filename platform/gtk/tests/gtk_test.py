@@ -648,6 +648,10 @@ class WaylandTest(WindowTest, unittest.TestCase):
     def test_text_scale_changes_reach_the_report(self):
         # The desktop's text scale, as GTK reads it on Wayland, changed
         # while the program runs.
+        schemas = os.environ.get("XDG_DATA_DIRS", "/usr/local/share:/usr/share").split(":")
+        if not any(os.path.exists(os.path.join(d, "glib-2.0", "schemas", "org.gnome.desktop.interface.gschema.xml"))
+                   for d in schemas):
+            self.skipTest("the desktop's settings schemas (gsettings-desktop-schemas) are not installed")
         folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
         os.makedirs(folder)
         keyfile = os.path.join(folder, "keyfile")
@@ -673,7 +677,7 @@ class WaylandTest(WindowTest, unittest.TestCase):
         p = self.start()
         self.wait_report(88)
         p.terminate()
-        ids = re.findall(r'xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)', self.ends_with(p))
+        ids = re.findall(r'xdg_toplevel[@#]\d+\.set_app_id\("([^"]*)"\)', self.ends_with(p))
         self.assertTrue(ids)
         self.assertEqual(ids[-1], APP_ID)
 
