@@ -520,15 +520,17 @@ void TopWindow::ShowShortcuts()
         shortcuts += "<child><object class='GtkShortcutsShortcut'><property name='accelerator'>" + Escaped(accel) +
                      "</property><property name='title'>" + Escaped(title) + "</property></object></child>";
     };
-    add("F1", "Left soft key");
-    add("F2", "Right soft key");
+    add("F1", "The left soft key");
+    add("F2", "The right soft key");
     for (size_t i = 0; i < kShortcutCount; ++i) {
         const ShortcutKey &s = kShortcuts[i];
         // Two keys doing the same are shown as one line.
         std::string accel = s.accel;
         if (i + 1 < kShortcutCount && kShortcuts[i + 1].does == s.does)
             accel += std::string(" ") + kShortcuts[++i].accel;
-        add(accel.c_str(), s.meaning);
+        std::string title = s.meaning;
+        title[0] = char(g_ascii_toupper(title[0]));
+        add(accel.c_str(), title.c_str());
     }
     std::string ui = "<interface><object class='GtkShortcutsWindow' id='shortcuts'><property name='modal'>1"
                      "</property><child><object class='GtkShortcutsSection'><property name='section-name'>keys"
