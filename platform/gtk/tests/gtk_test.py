@@ -302,9 +302,9 @@ class X11Test(WindowTest, unittest.TestCase):
         x11.XFlush(dpy)
         x11.XCloseDisplay(dpy)
 
-    def user_time(self, window):
-        """The window's _NET_WM_USER_TIME, as the toolkit sets it when a window
-        is presented with a launcher's token; None while unset."""
+    def x_property(self, window, name):
+        """The first item of a window's CARDINAL property and how many it has;
+        (None, 0) while unset."""
         x11 = ctypes.CDLL("libX11.so.6")
         x11.XOpenDisplay.restype = ctypes.c_void_p
         x11.XInternAtom.restype = ctypes.c_ulong
@@ -320,14 +320,14 @@ class X11Test(WindowTest, unittest.TestCase):
         self.assertTrue(dpy)
         kind, size = ctypes.c_ulong(), ctypes.c_int()
         count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
-        atom = x11.XInternAtom(dpy, b"_NET_WM_USER_TIME", 0)
-        x11.XGetWindowProperty(dpy, int(window), atom, 0, 1, 0, 0, ctypes.byref(kind), ctypes.byref(size),
+        atom = x11.XInternAtom(dpy, name.encode(), 0)
+        x11.XGetWindowProperty(dpy, int(window), atom, 0, 1 << 20, 0, 0, ctypes.byref(kind), ctypes.byref(size),
                                ctypes.byref(count), ctypes.byref(after), ctypes.byref(data))
-        value = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] if count.value else None
+        first = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] if count.value else None
         if data:
             x11.XFree(data)
         x11.XCloseDisplay(dpy)
-        return value
+        return first, count.value
 
     def test_second_launch_hands_its_launchers_token_to_the_first(self):
         first = self.start()
@@ -336,9 +336,20 @@ class X11Test(WindowTest, unittest.TestCase):
         # A launcher's startup id, which on X carries the time of the click.
         self.env["DESKTOP_STARTUP_ID"] = "launcher-1_TIME4242"
         self.ends_with(self.start())
-        self.assertEqual(wait_for(lambda: self.user_time(window) == 4242), True)
+        self.assertEqual(wait_for(lambda: self.x_property(window, "_NET_WM_USER_TIME")[0] == 4242), True)
         first.terminate()
         self.ends_with(first)
+
+    def test_icon_found_from_the_build_tree(self):
+        # Not installed, its icon is the one the build drew beside it.
+        icons = os.path.join(os.path.dirname(os.path.dirname(CELLORA_GTK)), "icons", "hicolor")
+        if not os.path.isdir(icons):
+            self.skipTest("the build drew no icons (no Python at configure time)")
+        p = self.start()
+        window = self.window(TITLE)
+        self.assertTrue(wait_for(lambda: self.x_property(window, "_NET_WM_ICON")[1] > 2))
+        p.terminate()
+        self.ends_with(p)
 
     def test_title_and_class(self):
         p = self.start()
