@@ -1,10 +1,12 @@
 #include "gtk/display_watch.h"
 
+#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #ifdef GDK_WINDOWING_X11
@@ -76,7 +78,9 @@ struct Known {
 std::vector<Known> s_known;
 std::vector<GtkWindow *> s_waiting;
 bool s_windowGone = false;
+// The handler the toolkit last set; ours stays the one Xlib calls.
 XErrorHandler s_toolkitErrors;
+bool s_holdingErrors = false;
 
 // Xlib's last word on a connection that failed while it was reading or
 // writing, before our watch saw it close: Xlib lets the process run no
@@ -147,6 +151,14 @@ int XRequestFailed(Display *display, XErrorEvent *error)
     return leader;
 }
 
+using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+
+SetErrorHandler XlibSetErrorHandler()
+{
+    static auto set = reinterpret_cast<SetErrorHandler>(dlsym(RTLD_NEXT, "XSetErrorHandler"));
+    return set;
+}
+
 gboolean OnXEvent(GdkX11Display *display, gpointer event, gpointer data)
 {
     (void)display;
@@ -182,7 +194,8 @@ void WatchDisplay(GdkDisplay *display, GtkHost &host)
 #ifdef GDK_WINDOWING_X11
     if (GDK_IS_X11_DISPLAY(display)) {
         XSetIOErrorHandler(XConnectionFailed);
-        s_toolkitErrors = XSetErrorHandler(XRequestFailed);
+        s_toolkitErrors = XlibSetErrorHandler()(XRequestFailed);
+        s_holdingErrors = true;
         g_signal_connect(display, "xevent", G_CALLBACK(OnXEvent), nullptr);
     }
 #endif
@@ -202,6 +215,10 @@ void StopWatchingDisplay()
     s_connection = -1;
     s_host = nullptr;
 #ifdef GDK_WINDOWING_X11
+    if (s_holdingErrors) {
+        s_holdingErrors = false;
+        XlibSetErrorHandler()(s_toolkitErrors);
+    }
     s_known.clear();
     s_waiting.clear();
 #endif
@@ -230,3 +247,19 @@ void ForgetWindow(GtkWindow *window)
 }
 
 } // namespace platform::gtk
+
+#ifdef GDK_WINDOWING_X11
+// The toolkit sets its own error handler around each of its error traps,
+// and an error read while one is set that is not its own ends the process;
+// with our window destroyed by another client, that is the failed request
+// of a moment before.  So ours stays the handler Xlib calls, and what the
+// toolkit sets is the one ours passes the errors on to.  Before the watch
+// starts, and after, Xlib's own is set as asked.
+extern "C" XErrorHandler XSetErrorHandler(XErrorHandler handler)
+{
+    using namespace platform::gtk;
+    if (!s_holdingErrors)
+        return XlibSetErrorHandler()(handler);
+    return std::exchange(s_toolkitErrors, handler);
+}
+#endif

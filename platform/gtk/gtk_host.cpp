@@ -258,10 +258,14 @@ void GtkHost::Present(const Frame &frame)
 {
     if (lost_ || !started_)
         return;
-    if (!top_ && frame.window)
+    // The program's window gone, ours goes with it.
+    if (!frame.window) {
+        top_.reset();
+        return;
+    }
+    if (!top_)
         top_ = std::make_unique<TopWindow>(*this);
-    if (top_)
-        top_->Show(frame);
+    top_->Show(frame);
 }
 
 void GtkHost::RoomChanged(int width, int height)

@@ -305,25 +305,6 @@ ReportView::ReportView(GtkHost &host) : host_(host)
     g_signal_connect(motion, "motion", G_CALLBACK(ReportInput::Motion), this);
     gtk_widget_add_controller(area_, motion);
 
-    // The context menu: Copy and Select All, as a text view has them.
-    actions_ = g_simple_action_group_new();
-    GSimpleAction *copy = g_simple_action_new("copy", nullptr);
-    g_signal_connect_swapped(copy, "activate", G_CALLBACK(+[](gpointer data) { ReportInput::Of(data)->Copy(); }), this);
-    g_action_map_add_action(G_ACTION_MAP(actions_), G_ACTION(copy));
-    g_object_unref(copy);
-    GSimpleAction *all = g_simple_action_new("select-all", nullptr);
-    g_signal_connect_swapped(all, "activate", G_CALLBACK(+[](gpointer) { SelectAll(); }), this);
-    g_action_map_add_action(G_ACTION_MAP(actions_), G_ACTION(all));
-    g_object_unref(all);
-    gtk_widget_insert_action_group(area_, "view", G_ACTION_GROUP(actions_));
-    GMenu *model = g_menu_new();
-    g_menu_append(model, "_Copy", "view.copy");
-    g_menu_append(model, "Select _All", "view.select-all");
-    menu_ = gtk_popover_menu_new_from_model(G_MENU_MODEL(model));
-    g_object_unref(model);
-    gtk_widget_set_parent(menu_, area_);
-    gtk_popover_set_has_arrow(GTK_POPOVER(menu_), FALSE);
-    gtk_widget_set_halign(menu_, GTK_ALIGN_START);
 }
 
 ReportView::~ReportView()
@@ -341,8 +322,10 @@ void ReportView::Release()
     if (abandoned_)
         return; // nothing of GTK is touched once the display has gone
     abandoned_ = true;
-    gtk_widget_unparent(menu_);
-    g_object_unref(actions_);
+    if (menu_) {
+        gtk_widget_unparent(menu_);
+        g_object_unref(actions_);
+    }
     gtk_im_context_set_client_widget(im_, nullptr);
     g_object_unref(im_);
 }
@@ -423,10 +406,36 @@ void ReportView::Copy()
     gdk_clipboard_set_text(gtk_widget_get_clipboard(area_), text.c_str());
 }
 
+// The context menu: Copy and Select All, as a text view has them; made
+// when first asked for, as few ever ask.
+void ReportView::MakeMenu()
+{
+    actions_ = g_simple_action_group_new();
+    GSimpleAction *copy = g_simple_action_new("copy", nullptr);
+    g_signal_connect_swapped(copy, "activate", G_CALLBACK(+[](gpointer data) { ReportInput::Of(data)->Copy(); }), this);
+    g_action_map_add_action(G_ACTION_MAP(actions_), G_ACTION(copy));
+    g_object_unref(copy);
+    GSimpleAction *all = g_simple_action_new("select-all", nullptr);
+    g_signal_connect_swapped(all, "activate", G_CALLBACK(+[](gpointer) { SelectAll(); }), this);
+    g_action_map_add_action(G_ACTION_MAP(actions_), G_ACTION(all));
+    g_object_unref(all);
+    gtk_widget_insert_action_group(area_, "view", G_ACTION_GROUP(actions_));
+    GMenu *model = g_menu_new();
+    g_menu_append(model, "_Copy", "view.copy");
+    g_menu_append(model, "Select _All", "view.select-all");
+    menu_ = gtk_popover_menu_new_from_model(G_MENU_MODEL(model));
+    g_object_unref(model);
+    gtk_widget_set_parent(menu_, area_);
+    gtk_popover_set_has_arrow(GTK_POPOVER(menu_), FALSE);
+    gtk_widget_set_halign(menu_, GTK_ALIGN_START);
+}
+
 void ReportView::PopUpMenu(double x, double y)
 {
     if (abandoned_)
         return;
+    if (!menu_)
+        MakeMenu();
     gtk_widget_grab_focus(area_);
     GAction *copy = g_action_map_lookup_action(G_ACTION_MAP(actions_), "copy");
     g_simple_action_set_enabled(G_SIMPLE_ACTION(copy), !SelectedText().empty());

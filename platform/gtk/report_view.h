@@ -65,6 +65,7 @@ private:
     bool OverScrollBar(double x) const;
     void ShowScrollBar();
     void Describe();
+    void MakeMenu();
     void PopUpMenu(double x, double y);
 
     GtkHost &host_;

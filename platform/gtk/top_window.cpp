@@ -128,6 +128,18 @@ struct WindowInput {
         top->PressSoftKey(GTK_WIDGET(button) == top->keys_[0] ? top->keyVks_[0] : top->keyVks_[1]);
     }
 
+    // The caret shows, and blinks for a while, in the window the user
+    // turned to; the window left shows none.
+    static void ActiveChanged(GObject *window, GParamSpec *pspec, gpointer data)
+    {
+        (void)pspec;
+        TopWindow *top = Of(data);
+        if (gtk_window_is_active(GTK_WINDOW(window)))
+            top->view_.Touched();
+        else
+            gtk_widget_queue_draw(top->view_.Widget());
+    }
+
     static gboolean CloseRequest(GtkWindow *window, gpointer data)
     {
         (void)window;
@@ -202,6 +214,7 @@ TopWindow::TopWindow(GtkHost &host) : host_(host), view_(host)
     window_ = NewWindow();
     gtk_window_set_titlebar(window_, gtk_header_bar_new());
     g_signal_connect(window_, "close-request", G_CALLBACK(WindowInput::CloseRequest), this);
+    g_signal_connect(window_, "notify::is-active", G_CALLBACK(WindowInput::ActiveChanged), this);
     GtkEventController *key = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(key, GTK_PHASE_CAPTURE);
     g_signal_connect(key, "key-pressed", G_CALLBACK(WindowInput::Key), this);
@@ -319,9 +332,11 @@ void TopWindow::ShowBanner()
     if (!note.empty()) {
         note[0] = char(g_ascii_toupper(note[0]));
         note += ", and so are the times left.";
-        gtk_label_set_text(GTK_LABEL(bannerLabel_), note.c_str());
+        if (note != gtk_label_get_text(GTK_LABEL(bannerLabel_)))
+            gtk_label_set_text(GTK_LABEL(bannerLabel_), note.c_str());
     }
-    gtk_widget_set_visible(banner_, !note.empty());
+    if (gtk_widget_get_visible(banner_) != !note.empty())
+        gtk_widget_set_visible(banner_, !note.empty());
 }
 
 void TopWindow::ShowKeys(const Frame &frame)
@@ -329,11 +344,16 @@ void TopWindow::ShowKeys(const Frame &frame)
     // While a box is up its OK is the dialog's: the bar stays as it was.
     if (frame.box.up)
         return;
-    gtk_widget_set_visible(bar_, frame.bar);
+    if (gtk_widget_get_visible(bar_) != frame.bar)
+        gtk_widget_set_visible(bar_, frame.bar);
     for (int i = 0; i < 2; ++i) {
         const FrameKey &k = frame.keys[i];
-        GtkWidget *button = keys_[i];
+        // Each change asks the toolkit for a new layout: only what changed.
+        if (shownKeys_ && k.vk == keyVks_[i] && k.label == keyLabels_[i])
+            continue;
         keyVks_[i] = k.vk;
+        keyLabels_[i] = k.label;
+        GtkWidget *button = keys_[i];
         gtk_button_set_label(GTK_BUTTON(button), ToUtf8(k.label).c_str());
         // A blank key keeps its place but is drawn blank, and is neither
         // pressed, focused nor announced.
@@ -346,6 +366,7 @@ void TopWindow::ShowKeys(const Frame &frame)
         const HostKey *hostKey = HostKeyOf(k.vk);
         gtk_widget_set_tooltip_text(button, blank || !hostKey ? nullptr : hostKey->name);
     }
+    shownKeys_ = true;
 }
 
 void TopWindow::Show(const Frame &frame)
@@ -354,8 +375,9 @@ void TopWindow::Show(const Frame &frame)
         return;
     if (!presented_)
         raises_ = frame.raises;
+    if (!presented_ || frame.title != frame_.title)
+        gtk_window_set_title(window_, ToUtf8(frame.title).c_str());
     frame_ = frame;
-    gtk_window_set_title(window_, ToUtf8(frame.title).c_str());
     ShowBanner();
     ShowKeys(frame);
     view_.Show(frame.view);
@@ -498,15 +520,17 @@ void TopWindow::ShowShortcuts()
         shortcuts += "<child><object class='GtkShortcutsShortcut'><property name='accelerator'>" + Escaped(accel) +
                      "</property><property name='title'>" + Escaped(title) + "</property></object></child>";
     };
-    add("F1", "Left soft key");
-    add("F2", "Right soft key");
+    add("F1", "The left soft key");
+    add("F2", "The right soft key");
     for (size_t i = 0; i < kShortcutCount; ++i) {
         const ShortcutKey &s = kShortcuts[i];
         // Two keys doing the same are shown as one line.
         std::string accel = s.accel;
         if (i + 1 < kShortcutCount && kShortcuts[i + 1].does == s.does)
             accel += std::string(" ") + kShortcuts[++i].accel;
-        add(accel.c_str(), s.meaning);
+        std::string title = s.meaning;
+        title[0] = char(g_ascii_toupper(title[0]));
+        add(accel.c_str(), title.c_str());
     }
     std::string ui = "<interface><object class='GtkShortcutsWindow' id='shortcuts'><property name='modal'>1"
                      "</property><child><object class='GtkShortcutsSection'><property name='section-name'>keys"

@@ -58,6 +58,8 @@ private:
     GtkWidget *bar_ = nullptr;
     GtkWidget *keys_[2] = {};
     UINT keyVks_[2] = {};
+    std::u16string keyLabels_[2];
+    bool shownKeys_ = false;
     Frame frame_;
     bool presented_ = false;
     bool drawnOnce_ = false;          // the window has been on the screen

@@ -280,9 +280,9 @@ class X11Test(WindowTest, unittest.TestCase):
         x11.XFlush(dpy)
         x11.XCloseDisplay(dpy)
 
-    def user_time(self, window):
-        """The window's _NET_WM_USER_TIME, as the toolkit sets it when a window
-        is presented with a launcher's token; None while unset."""
+    def x_property(self, window, name):
+        """The first item of a window's CARDINAL property and how many it has;
+        (None, 0) while unset."""
         x11 = ctypes.CDLL("libX11.so.6")
         x11.XOpenDisplay.restype = ctypes.c_void_p
         x11.XInternAtom.restype = ctypes.c_ulong
@@ -298,14 +298,14 @@ class X11Test(WindowTest, unittest.TestCase):
         self.assertTrue(dpy)
         kind, size = ctypes.c_ulong(), ctypes.c_int()
         count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
-        atom = x11.XInternAtom(dpy, b"_NET_WM_USER_TIME", 0)
-        x11.XGetWindowProperty(dpy, int(window), atom, 0, 1, 0, 0, ctypes.byref(kind), ctypes.byref(size),
+        atom = x11.XInternAtom(dpy, name.encode(), 0)
+        x11.XGetWindowProperty(dpy, int(window), atom, 0, 1 << 20, 0, 0, ctypes.byref(kind), ctypes.byref(size),
                                ctypes.byref(count), ctypes.byref(after), ctypes.byref(data))
-        value = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] if count.value else None
+        first = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] if count.value else None
         if data:
             x11.XFree(data)
         x11.XCloseDisplay(dpy)
-        return value
+        return first, count.value
 
     def test_second_launch_hands_its_launchers_token_to_the_first(self):
         first = self.start()
@@ -314,9 +314,20 @@ class X11Test(WindowTest, unittest.TestCase):
         # A launcher's startup id, which on X carries the time of the click.
         self.env["DESKTOP_STARTUP_ID"] = "launcher-1_TIME4242"
         self.ends_with(self.start())
-        self.assertEqual(wait_for(lambda: self.user_time(window) == 4242), True)
+        self.assertEqual(wait_for(lambda: self.x_property(window, "_NET_WM_USER_TIME")[0] == 4242), True)
         first.terminate()
         self.ends_with(first)
+
+    def test_icon_found_from_the_build_tree(self):
+        # Not installed, its icon is the one the build drew beside it.
+        icons = os.path.join(os.path.dirname(os.path.dirname(CELLORA_GTK)), "icons", "hicolor")
+        if not os.path.isdir(icons):
+            self.skipTest("the build drew no icons (no Python at configure time)")
+        p = self.start()
+        window = self.window(TITLE)
+        self.assertTrue(wait_for(lambda: self.x_property(window, "_NET_WM_ICON")[1] > 2))
+        p.terminate()
+        self.ends_with(p)
 
     def test_title_and_class(self):
         p = self.start()
@@ -533,17 +544,20 @@ class X11Test(WindowTest, unittest.TestCase):
         self.close_window(self.window(TITLE))
         self.ends_with(p)
 
-    def test_another_client_destroying_its_windows_closes_it(self):
-        # The window itself, and the toolkit's hidden leader window named
-        # after the program.
-        for which, args in (("window", ["--onlyvisible", "--name", "^%s$" % re.escape(TITLE)]),
-                            ("leader", ["--name", "^Cellora$"])):
+    def test_another_client_destroying_its_window_closes_it(self):
+        # The window itself, at rest and while it draws (its caret blinking),
+        # and the toolkit's hidden leader window, named after the program.
+        for which, keys in (("at rest", []), ("drawing", ["Down", "Up"]), ("leader", None)):
             with self.subTest(which=which):
                 p = self.start()
                 self.wait_report(88)
-                found = wait_for(lambda: self.xdotool("search", *args))
-                self.assertTrue(found)
-                self.xdotool("windowclose", found[0])
+                window = self.window(TITLE)
+                if keys:
+                    self.xdotool("windowfocus", "--sync", window)
+                    self.xdotool("key", *keys)
+                if keys is None:
+                    window = self.xdotool("search", "--name", "^Cellora$")[0]
+                self.xdotool("windowclose", window)
                 err = self.ends_with(p)
                 self.assertIn("the window was destroyed by another program; closing", err)
                 self.assertNotIn("X Window System error", err)
@@ -620,13 +634,39 @@ class X11Test(WindowTest, unittest.TestCase):
 class WaylandTest(WindowTest, unittest.TestCase):
     DISPLAY_KIND = "wayland"
 
+    def test_text_scale_changes_reach_the_report(self):
+        # The desktop's text scale, as GTK reads it on Wayland, changed
+        # while the program runs.
+        schemas = os.environ.get("XDG_DATA_DIRS", "/usr/local/share:/usr/share").split(":")
+        if not any(os.path.exists(os.path.join(d, "glib-2.0", "schemas", "org.gnome.desktop.interface.gschema.xml"))
+                   for d in schemas):
+            self.skipTest("the desktop's settings schemas (gsettings-desktop-schemas) are not installed")
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+        os.makedirs(folder)
+        keyfile = os.path.join(folder, "keyfile")
+
+        def scale(factor):
+            with open(keyfile + ".new", "w") as f:
+                f.write("[org/gnome/desktop/interface]\ntext-scaling-factor=%s\n" % factor)
+            os.rename(keyfile + ".new", keyfile)
+        scale(1.0)
+        self.env["GSETTINGS_BACKEND"] = "keyfile"
+        p = self.start()
+        drawn = self.wait_report(88)
+        rows, height = len(drawn.view), drawn.origin[2]
+        scale(2.0)
+        # Taller lines, so fewer of them in the same room.
+        drawn = self.wait_drawn(lambda d: d.origin[2] > height and len(d.view) < rows, "the report laid out anew")
+        p.terminate()
+        self.ends_with(p)
+
     def test_known_to_the_desktop_by_its_id(self):
         # The compositor matches the window to the launcher's entry by its app id.
         self.env["WAYLAND_DEBUG"] = "client"
         p = self.start()
         self.wait_report(88)
         p.terminate()
-        ids = re.findall(r'xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)', self.ends_with(p))
+        ids = re.findall(r'xdg_toplevel[@#]\d+\.set_app_id\("([^"]*)"\)', self.ends_with(p))
         self.assertTrue(ids)
         self.assertEqual(ids[-1], APP_ID)
 
