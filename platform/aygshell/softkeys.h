@@ -1,5 +1,6 @@
-// What a host's display reads of the soft-key bar.  Internal to the
-// platform layer.
+// The soft-key bar's labels as the window host reads them until it draws
+// frames (the frame asks the bar itself, with WM_PLATFORM_SOFTKEYS).
+// Internal to the platform layer.
 #ifndef CELLORA_AYGSHELL_SOFTKEYS_H
 #define CELLORA_AYGSHELL_SOFTKEYS_H
 

@@ -1,8 +1,7 @@
-// The report view as the hosts' displays find and log it.
+// The report view as the frame and the input find it.
 #include "coredll/display.h"
 
 #include "coredll/internal.h"
-#include "coredll/utf.h"
 
 namespace platform {
 
@@ -16,16 +15,6 @@ HWND FindView(HWND topLevel)
             return c->handle;
     }
     return nullptr;
-}
-
-std::string ViewTextForLog(HWND hwndView)
-{
-    std::string lines;
-    if (Window *view = FromHandle(hwndView))
-        AppendUtf8(lines, view->text, Breaks::CrLfAsLf);
-    if (!lines.empty() && lines.back() != '\n')
-        lines += '\n';
-    return lines + '\n';
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
-// What a host's display reads of the windows to show them: the report
-// view and the message box.  The soft-key bar's labels come from aygshell
-// (aygshell/softkeys.h).  Internal to the platform layer.
+// The report view and the message box as the core finds them, for the
+// frame (coredll/frame.h) and the input that goes to them.  The window
+// host reads them too until it draws frames; no other host does.
+// Internal to the platform layer.
 #ifndef CELLORA_COREDLL_DISPLAY_H
 #define CELLORA_COREDLL_DISPLAY_H
 
@@ -13,10 +14,6 @@ namespace platform {
 // The first edit control among a window's children: the report view the
 // display shows.  nullptr if none.
 HWND FindView(HWND topLevel);
-
-// A view's text as a log writes it: UTF-8, CR LF as LF, the last line
-// ended, then one empty line.
-std::string ViewTextForLog(HWND view);
 
 // The modal message box owned by a window (nullptr if none is up), with its
 // caption and text.

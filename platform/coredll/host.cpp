@@ -30,6 +30,7 @@ public:
     }
 
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override { status = UnknownPowerStatus(); }
+    bool WantsFrames() const override { return false; }
 };
 
 DefaultHost s_defaultHost;

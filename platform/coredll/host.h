@@ -54,8 +54,10 @@ public:
     virtual NonClient NonClientHeights() { return {LineHeight(), LineHeight()}; }
 
     // The queue is empty and what the user sees has changed since the last
-    // frame presented (or none was): draw or log it.
+    // frame presented (or none was): draw or log it.  A host without a
+    // display to keep up says so, and no frame is worked out for it.
     virtual void Present(const Frame &frame) { (void)frame; }
+    virtual bool WantsFrames() const { return true; }
 
     // The window host's seam until it draws frames: told that the queue is
     // empty, that a top-level window came or went or was raised, and asked

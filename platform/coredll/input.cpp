@@ -139,4 +139,22 @@ void ScreenSizeChanged()
     }
 }
 
+void TextMetricsChanged()
+{
+    std::vector<HWND> windows;
+    std::vector<Window *> todo = TopLevelWindows();
+    while (!todo.empty()) {
+        Window *w = todo.back();
+        todo.pop_back();
+        if (w->destroying)
+            continue;
+        windows.push_back(w->handle);
+        todo.insert(todo.end(), w->children.begin(), w->children.end());
+    }
+    for (HWND hwnd : windows) {
+        if (FromHandle(hwnd))
+            SendMessageW(hwnd, WM_SETFONT, 0, TRUE);
+    }
+}
+
 } // namespace platform

@@ -47,6 +47,9 @@ void AskToClose();
 // window that no other owns is given it, as top-level windows fill the
 // screen.
 void ScreenSizeChanged();
+// The host's text metrics changed (the desktop's font or text scale): every
+// window lays its text out anew, as a new font (WM_SETFONT) makes it.
+void TextMetricsChanged();
 
 } // namespace platform
 

@@ -48,6 +48,19 @@ const HostKey *HostKeyOf(UINT vk)
     return nullptr;
 }
 
+UINT KeyOfCode(const NamedKeyCode *table, size_t count, unsigned code, bool &found)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (table[i].code == code) {
+            found = true;
+            const HostKey *key = HostKeyNamed(table[i].name);
+            return key ? key->vk : 0;
+        }
+    }
+    found = false;
+    return 0;
+}
+
 std::string ScriptKeyList()
 {
     std::string names;

@@ -29,6 +29,20 @@ const HostKey *HostKeyNamed(std::string_view name);
 const HostKey *ScriptKeyNamed(std::string_view script);
 const HostKey *HostKeyOf(UINT vk);
 
+// A host's own code for a key (an ncurses key, a GDK keyval...) and the
+// keypad's name for it, in a table of the host's.
+struct NamedKeyCode {
+    unsigned code;
+    const char *name;
+};
+// The virtual key that table names for code; found says whether code is in
+// it (0 then: a key the keypad doesn't have).
+UINT KeyOfCode(const NamedKeyCode *table, size_t count, unsigned code, bool &found);
+template <size_t N> UINT KeyOfCode(const NamedKeyCode (&table)[N], unsigned code, bool &found)
+{
+    return KeyOfCode(table, N, code, found);
+}
+
 // The script's key names, as a list for a message: "left, right, ... or end".
 std::string ScriptKeyList();
 

@@ -101,6 +101,8 @@ unsigned long s_presentedSerial;
 
 void PresentIfChanged(Host &host)
 {
+    if (!host.WantsFrames())
+        return;
     unsigned long serial = FrameSerial();
     if (s_presented && serial == s_presentedSerial)
         return;

@@ -1,5 +1,8 @@
-// Window objects behind the handles: shared by the core, the controls and
-// the host's display.  Internal to the platform layer.
+// Window objects behind the handles: shared by the core and the built-in
+// controls (the edit control, the soft-key bar, the message box).  Hosts
+// see the windows only through the frame (coredll/frame.h); the window
+// host still reads them here until it draws frames.  Internal to the
+// platform layer.
 #ifndef CELLORA_COREDLL_WINDOW_H
 #define CELLORA_COREDLL_WINDOW_H
 

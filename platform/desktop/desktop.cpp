@@ -6,6 +6,8 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "coredll/input.h"
 #include "signals/signals.h"
 
@@ -46,11 +48,17 @@ void Desktop::OpenRegistry(std::function<std::string()> where)
     registryOpen_ = true;
     SetOtherCopies(this);
     watches_.Add(registry_.Fd(), POLLIN, [this](short) {
-        registry_.Serve([this](HWND local) {
+        registry_.Serve([this](HWND local, const std::string &activation) {
+            raisedWith_ = activation;
             SetForegroundWindow(WithOwnedWindows(local));
             return where_ ? where_() : std::string();
         });
     });
+}
+
+std::string Desktop::TakeActivation()
+{
+    return std::exchange(raisedWith_, std::string());
 }
 
 void Desktop::Close()
@@ -89,7 +97,7 @@ HWND Desktop::Find(LPCWSTR className, LPCWSTR title)
 BOOL Desktop::Raise(HWND foreign)
 {
     std::string told;
-    if (!registry_.Raise(foreign, told))
+    if (!registry_.Raise(foreign, told, activation))
         return FALSE;
     // The user of this copy would otherwise see it end without a word.
     Tell(told);

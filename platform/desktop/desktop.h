@@ -40,6 +40,14 @@ public:
     // Withdraws our windows and lets another copy answer.
     void Close();
 
+    // This copy's token for bringing a window to the front (a launcher's
+    // XDG_ACTIVATION_TOKEN or DESKTOP_STARTUP_ID), sent with a raise of
+    // another copy's window.
+    std::string activation;
+    // The token the last raise by another copy brought, once: the display
+    // presents the raised window with it.
+    std::string TakeActivation();
+
     // How the user of this copy is told something: on standard error by
     // default.  A host that holds the terminal keeps it for later.
     std::function<void(const std::string &line)> tell;
@@ -67,6 +75,7 @@ private:
     int signalFd_ = -1;
     std::function<bool(int)> onSignal_;
     std::function<std::string()> where_;
+    std::string raisedWith_;
     PublishedWindows registry_;
     bool registryOpen_ = false;
     Watches watches_;

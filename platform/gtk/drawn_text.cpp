@@ -3,20 +3,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <gtk/gtk.h>
-
-#include "aygshell/softkeys.h"
-#include "coredll/display.h"
-#include "coredll/input.h"
-#include "coredll/utf.h"
-#include "gtk/top_window.h"
-
 namespace platform::gtk {
 
-namespace {
-
-// Bounds in the window's surface, as a pointer there would be placed.
-void PutBounds(std::string &out, GtkWidget *widget, GtkWindow *window)
+std::string SurfaceBounds(GtkWidget *widget, GtkWindow *window)
 {
     graphene_rect_t r;
     if (!gtk_widget_compute_bounds(widget, GTK_WIDGET(window), &r))
@@ -24,53 +13,36 @@ void PutBounds(std::string &out, GtkWidget *widget, GtkWindow *window)
     double sx = 0, sy = 0;
     gtk_native_get_surface_transform(GTK_NATIVE(window), &sx, &sy);
     char buffer[96];
-    snprintf(buffer, sizeof buffer, " %d %d %d %d ", int(r.origin.x + sx), int(r.origin.y + sy), int(r.size.width),
+    snprintf(buffer, sizeof buffer, "%d %d %d %d", int(r.origin.x + sx), int(r.origin.y + sy), int(r.size.width),
              int(r.size.height));
-    out += buffer;
+    return buffer;
 }
 
-// Text on one line of the file.
-std::string OneLine(std::string text)
+namespace {
+
+const char *Path()
 {
-    for (char &c : text)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    return text;
+    static const char *path = getenv("CELLORA_DRAWN_TEXT");
+    return path && *path ? path : nullptr;
 }
 
 } // namespace
 
-void WriteDrawn(const TopWindow &top, const Drawn &drawn)
+bool DrawnTextWanted()
 {
-    static const char *path = getenv("CELLORA_DRAWN_TEXT");
-    if (!path || !*path)
+    return Path() != nullptr;
+}
+
+void WriteDrawnText(const std::string &text)
+{
+    const char *path = Path();
+    if (!path)
         return;
-    std::string out = "frame " + std::to_string(top.frames) + "\n";
-    out += "title " + OneLine(ToUtf8(top.shownTitle)) + "\n";
-    for (const std::string &line : drawn.view)
-        out += "view " + line + "\n";
-    if (drawn.caretRow >= 0)
-        out += "caret " + std::to_string(drawn.caretRow) + " " + std::to_string(drawn.caretColumn) + "\n";
-    if (gtk_widget_get_visible(top.bar)) {
-        for (int i = 0; i < 2; ++i) {
-            out += i == 0 ? "key left" : "key right";
-            PutBounds(out, top.keys[i], top.window);
-            out += OneLine(gtk_button_get_label(GTK_BUTTON(top.keys[i]))) + "\n";
-        }
-    }
-    std::u16string caption, text;
-    if (top.dialog && GetMessageBoxText(top.box, caption, text)) {
-        out += "box " + OneLine(ToUtf8(caption)) + "\n";
-        out += "box-text " + OneLine(ToUtf8(text)) + "\n";
-        out += "box-button";
-        PutBounds(out, top.dialogOk, top.dialog);
-        out += "OK\n";
-    }
     std::string temp = std::string(path) + ".new";
     FILE *file = fopen(temp.c_str(), "w");
     if (!file)
         return;
-    bool ok = fwrite(out.data(), 1, out.size(), file) == out.size();
+    bool ok = fwrite(text.data(), 1, text.size(), file) == text.size();
     ok = fclose(file) == 0 && ok;
     if (ok)
         rename(temp.c_str(), path);

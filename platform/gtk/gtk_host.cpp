@@ -1,36 +1,27 @@
 #include "gtk/gtk_host.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
-#include "coredll/display.h"
 #include "coredll/input.h"
-#include "coredll/window.h"
+#include "gtk/color_scheme.h"
 #include "gtk/display_watch.h"
 #include "gtk/text_measure.h"
 #include "gtk/top_window.h"
-#include "signals/signals.h"
 
 namespace platform::gtk {
 
 namespace {
 
 constexpr const char *kProgram = "cellora-gtk";
-// The name the desktop knows the program by: its .desktop file, its icon,
-// the Wayland app id and the X11 class.
-constexpr const char *kAppId = "io.github.cellora.Cellora";
-
 
 // Adds a word to a comma-separated list in the environment.
 void AddToEnvList(const char *name, const char *word)
@@ -57,6 +48,51 @@ void ChooseRenderer()
         AddToEnvList("GDK_DEBUG", "gl-disable");
 }
 
+// The launcher's token, as the environment the process was started with
+// has it: the toolkit takes it out of the environment as it loads, before
+// the program runs.
+std::string LaunchToken()
+{
+    gchar *environment = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents("/proc/self/environ", &environment, &size, nullptr))
+        return {};
+    std::string token;
+    std::string_view all(environment, size);
+    for (std::string_view name : {"XDG_ACTIVATION_TOKEN=", "DESKTOP_STARTUP_ID="}) {
+        for (size_t at = 0; at < all.size() && token.empty();) {
+            size_t end = std::min(all.find('\0', at), all.size());
+            std::string_view entry = all.substr(at, end - at);
+            if (entry.substr(0, name.size()) == name)
+                token = entry.substr(name.size());
+            at = end + 1;
+        }
+        if (!token.empty())
+            break;
+    }
+    g_free(environment);
+    return token;
+}
+
+// Run from the build tree, the program's icon is beside it there, where
+// the build draws the icon theme (shell/cellora-gtk, icons/hicolor); an
+// installed program finds it in the desktop's theme.
+void AddIconsOfBuildTree()
+{
+    char *exe = g_file_read_link("/proc/self/exe", nullptr);
+    if (!exe)
+        return;
+    char *dir = g_path_get_dirname(exe);
+    char *icons = g_build_filename(dir, "..", "icons", nullptr);
+    char *hicolor = g_build_filename(icons, "hicolor", nullptr);
+    if (g_file_test(hicolor, G_FILE_TEST_IS_DIR))
+        gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), icons);
+    g_free(hicolor);
+    g_free(icons);
+    g_free(dir);
+    g_free(exe);
+}
+
 // The core's next timer, as the ready time of a source of its own.
 gboolean TimerDue(GSource *source, GSourceFunc callback, gpointer data)
 {
@@ -68,113 +104,48 @@ gboolean TimerDue(GSource *source, GSourceFunc callback, gpointer data)
 
 GSourceFuncs kTimerFuncs = {nullptr, nullptr, TimerDue, nullptr, nullptr, nullptr};
 
-gboolean SignalsReady(int fd, GIOCondition condition, gpointer data)
+struct Watched {
+    Watches *loop;
+    int fd;
+};
+
+gboolean WatchReady(int fd, GIOCondition condition, gpointer data)
 {
-    (void)fd;
-    (void)condition;
-    static_cast<GtkHost *>(data)->ReadSignals();
+    auto *w = static_cast<Watched *>(data);
+    // GLib's conditions are poll's events.
+    w->loop->Dispatch(fd, short(condition));
     return G_SOURCE_CONTINUE;
-}
-
-gboolean RegistryReady(int fd, GIOCondition condition, gpointer data)
-{
-    (void)fd;
-    (void)condition;
-    static_cast<GtkHost *>(data)->ServeRegistry();
-    return G_SOURCE_CONTINUE;
-}
-
-// Light or dark, as the desktop asks through its settings portal (0 no
-// preference, 1 dark, 2 light): GTK 4.8 follows the desktop's theme but not
-// this wish, which phone shells and desktops express this way.
-void TakeColorScheme(GVariant *value)
-{
-    while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
-        GVariant *inner = g_variant_get_variant(value);
-        g_variant_unref(value);
-        value = inner;
-    }
-    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32))
-        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-                     g_variant_get_uint32(value) == 1, nullptr);
-    if (value)
-        g_variant_unref(value);
-}
-
-void ColorSchemeRead(GObject *bus, GAsyncResult *result, gpointer data)
-{
-    (void)data;
-    GVariant *reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-    if (!reply)
-        return; // no portal: the desktop's theme alone
-    GVariant *value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    g_variant_unref(reply);
-    TakeColorScheme(value);
-}
-
-void SettingChanged(GDBusConnection *bus, const char *sender, const char *path, const char *interface,
-                    const char *signal, GVariant *parameters, gpointer data)
-{
-    (void)bus, (void)sender, (void)path, (void)interface, (void)signal, (void)data;
-    const char *group = nullptr, *key = nullptr;
-    GVariant *value = nullptr;
-    g_variant_get(parameters, "(&s&sv)", &group, &key, &value);
-    if (g_str_equal(group, "org.freedesktop.appearance") && g_str_equal(key, "color-scheme"))
-        TakeColorScheme(value);
-    else if (value)
-        g_variant_unref(value);
-}
-
-void BusReady(GObject *source, GAsyncResult *result, gpointer data)
-{
-    (void)source;
-    (void)data;
-    GDBusConnection *bus = g_bus_get_finish(result, nullptr);
-    if (!bus)
-        return;
-    constexpr const char *kPortal = "org.freedesktop.portal.Desktop";
-    constexpr const char *kPath = "/org/freedesktop/portal/desktop";
-    constexpr const char *kSettings = "org.freedesktop.portal.Settings";
-    g_dbus_connection_signal_subscribe(bus, kPortal, kSettings, "SettingChanged", kPath, nullptr,
-                                       G_DBUS_SIGNAL_FLAGS_NONE, SettingChanged, nullptr, nullptr);
-    g_dbus_connection_call(bus, kPortal, kPath, kSettings, "Read",
-                           g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
-                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, ColorSchemeRead, nullptr);
-    // Kept for the signal, for the life of the process.
-}
-
-// Only a session bus that is there: GLib would otherwise start one of its
-// own on X11, which outlives us.
-void FollowColorScheme()
-{
-    const char *address = getenv("DBUS_SESSION_BUS_ADDRESS");
-    const char *runtime = getenv("XDG_RUNTIME_DIR");
-    std::string bus = runtime ? std::string(runtime) + "/bus" : "";
-    if ((address && *address) || (!bus.empty() && access(bus.c_str(), F_OK) == 0))
-        g_bus_get(G_BUS_TYPE_SESSION, nullptr, BusReady, nullptr);
 }
 
 } // namespace
 
-GtkHost::GtkHost() = default;
+GtkHost::GtkHost() : desktop_(kProgram) {}
 
 GtkHost::~GtkHost()
 {
     Stop();
-    if (signalFd_ >= 0)
-        close(signalFd_);
 }
 
 bool GtkHost::Start()
 {
     // Taken before GTK starts any thread, so that every thread leaves them
     // to our descriptor.
-    signalFd_ = OpenSignalFd(kProgram, {SIGINT, SIGTERM, SIGHUP});
+    desktop_.TakeSignals({SIGINT, SIGTERM, SIGHUP});
 
+    // The launcher's token for bringing our window to the front: the toolkit
+    // takes it for the window of this copy, and a second copy hands it to
+    // the first with its raise, as it shows no window of its own.
+    desktop_.activation = LaunchToken();
     ChooseRenderer();
-    g_set_prgname(kAppId);
-    g_set_application_name("Cellora");
+    // A screen reader is reached over the session bus: without one the
+    // toolkit's accessibility would only warn, at every start.
+    if (!SessionBusThere() && !getenv("GTK_A11Y"))
+        setenv("GTK_A11Y", "none", 1);
+    // The toolkit names the program to screen readers (and gives X11
+    // windows their class) by the program's name: the one people know.
+    // The desktop's id goes to each window as its Wayland app id.
+    g_set_prgname(kAppName);
+    g_set_application_name(kAppName);
     if (!gtk_init_check()) {
         const char *x = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
         fprintf(stderr, "%s: can't open a display (DISPLAY=\"%s\", WAYLAND_DISPLAY=\"%s\")\n", kProgram,
@@ -182,37 +153,25 @@ bool GtkHost::Start()
         return false;
     }
     started_ = true;
+    AddIconsOfBuildTree();
     gtk_window_set_default_icon_name(kAppId);
     measure_ = std::make_unique<TextMeasure>(gtk_label_new(nullptr));
-    auto remeasure = +[](GObject *, GParamSpec *, gpointer data) {
-        auto *host = static_cast<GtkHost *>(data);
-        if (host->Lost())
-            return;
-        host->Measure().Refresh();
-        host->Refit();
-    };
+    auto remeasure = +[](GObject *, GParamSpec *, gpointer data) { static_cast<GtkHost *>(data)->Remeasure(); };
     GtkSettings *settings = gtk_settings_get_default();
     g_signal_connect(settings, "notify::gtk-font-name", G_CALLBACK(remeasure), this);
     g_signal_connect(settings, "notify::gtk-xft-dpi", G_CALLBACK(remeasure), this);
 
-    registry_.Open(kProgram);
+    desktop_.OpenRegistry([] { return std::string("in a window"); });
     FollowColorScheme();
 
     timer_ = g_source_new(&kTimerFuncs, sizeof(GSource));
     g_source_attach(timer_, nullptr);
-    auto add = [this](GSource *source) {
-        g_source_attach(source, nullptr);
-        sources_.push_back(source);
-    };
-    if (signalFd_ >= 0) {
-        GSource *s = g_unix_fd_source_new(signalFd_, G_IO_IN);
-        g_source_set_callback(s, G_SOURCE_FUNC(SignalsReady), this, nullptr);
-        add(s);
-    }
-    if (registry_.Fd() >= 0) {
-        GSource *s = g_unix_fd_source_new(registry_.Fd(), G_IO_IN);
-        g_source_set_callback(s, G_SOURCE_FUNC(RegistryReady), this, nullptr);
-        add(s);
+    for (const Watches::Watch &w : desktop_.Loop().List()) {
+        GSource *s = g_unix_fd_source_new(w.fd, GIOCondition(w.events | G_IO_HUP | G_IO_ERR));
+        g_source_set_callback(s, G_SOURCE_FUNC(WatchReady), new Watched{&desktop_.Loop(), w.fd},
+                              [](gpointer data) { delete static_cast<Watched *>(data); });
+        g_source_attach(s, nullptr);
+        sources_.push_back(s);
     }
     WatchDisplay(gdk_display_get_default(), *this);
     return true;
@@ -220,8 +179,8 @@ bool GtkHost::Start()
 
 void GtkHost::Stop()
 {
-    registry_.Close();
-    tops_.clear();
+    desktop_.Close();
+    top_.reset();
     for (GSource *s : sources_) {
         g_source_destroy(s);
         g_source_unref(s);
@@ -247,52 +206,20 @@ uint64_t GtkHost::NowMs()
 void GtkHost::Wait(uint64_t deadlineMs)
 {
     if (lost_ || !started_) {
-        WaitWithoutDisplay(deadlineMs);
+        if (!desktop_.Loop().Wait(deadlineMs))
+            PostQuitMessage(0); // nothing left that could wake us
         return;
     }
     g_source_set_ready_time(timer_, deadlineMs == UINT64_MAX ? -1 : gint64(deadlineMs) * 1000);
     g_main_context_iteration(nullptr, TRUE);
 }
 
-void GtkHost::WaitWithoutDisplay(uint64_t deadlineMs)
+void GtkHost::Poll()
 {
-    if (signalFd_ < 0 && deadlineMs == UINT64_MAX) {
-        PostQuitMessage(0); // nothing left that could wake us
-        return;
-    }
-    int timeout = -1;
-    if (deadlineMs != UINT64_MAX) {
-        uint64_t now = NowMs();
-        timeout = int(std::min<uint64_t>(deadlineMs > now ? deadlineMs - now : 0, 60000));
-    }
-    pollfd fd{signalFd_, POLLIN, 0};
-    if (poll(&fd, signalFd_ >= 0 ? 1 : 0, timeout) > 0)
-        ReadSignals();
-}
-
-void GtkHost::ReadSignals()
-{
-    signalfd_siginfo info;
-    bool close = false;
-    while (read(signalFd_, &info, sizeof info) == ssize_t(sizeof info))
-        close = true;
-    if (close)
-        AskToClose();
-}
-
-void GtkHost::ServeRegistry()
-{
-    // Bit 0: with the window the user last used over it, a message box say.
-    registry_.Serve([this](HWND local) {
-        SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(local) | 1));
-        return DisplayDescription();
-    });
-}
-
-void GtkHost::AskToClose()
-{
-    if (!RequestClose())
-        PostQuitMessage(0); // no window left to ask: end the loop itself
+    if (lost_ || !started_)
+        desktop_.Loop().Wait(0);
+    else
+        g_main_context_iteration(nullptr, FALSE);
 }
 
 void GtkHost::DisplayLost(const char *why)
@@ -316,51 +243,56 @@ void GtkHost::WindowDestroyedElsewhere()
 void GtkHost::LetGo()
 {
     lost_ = true;
-    for (auto &top : tops_)
-        top->closed = true;
+    if (top_)
+        top_->Abandon();
     AskToClose();
 }
 
 void GtkHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 {
-    bool first = !powerRead_;
-    powerRead_ = true;
-    power_.Read(status);
-    // Said once: each later reading would say the same.
-    if (first && !power_.NoBatteryNote().empty())
-        fprintf(stderr, "%s: %s\n", kProgram, power_.NoBatteryNote().c_str());
+    desktop_.ReadPower(status);
+    noBattery_ = status.BatteryFlag == BATTERY_FLAG_NO_BATTERY || status.BatteryLifePercent == 255;
 }
 
-void GtkHost::Idle()
+void GtkHost::Present(const Frame &frame)
 {
-    if (lost_)
+    if (lost_ || !started_)
         return;
-    // A window still being created (a failure box up from its creation
-    // message) is shown as it stands.
-    for (Window *w : TopLevelWindows()) {
-        if (!w->owner && !w->destroying && !Find(w->handle))
-            tops_.push_back(std::make_unique<TopWindow>(*this, w->handle));
-    }
-    unsigned long change = ChangeCount();
-    bool changed = change != shownChange_;
-    shownChange_ = change;
-    for (auto &top : tops_)
-        top->Sync(changed);
+    if (!top_ && frame.window)
+        top_ = std::make_unique<TopWindow>(*this);
+    if (top_)
+        top_->Show(frame);
 }
 
-void GtkHost::Refit()
+void GtkHost::RoomChanged(int width, int height)
 {
-    for (auto &top : tops_) {
-        // The window's lines are a line's height less tall or taller.
-        top->Fit(true);
-        if (HWND view = FindView(top->hwnd))
-            SendMessageW(view, WM_SETFONT, 0, TRUE);
-    }
+    if (width == roomWidth_ && height == roomHeight_)
+        return;
+    roomWidth_ = width;
+    roomHeight_ = height;
+    ScreenSizeChanged();
+}
+
+void GtkHost::Remeasure()
+{
+    if (lost_ || !measure_)
+        return;
+    measure_->Refresh();
+    if (top_)
+        top_->Remeasured();
+    TextMetricsChanged();
 }
 
 void GtkHost::ScreenSize(int &cols, int &rows)
 {
-    TopWindow::DefaultClientSize(*this, cols, rows);
+    if (roomWidth_ > 0 && roomHeight_ > 0) {
+        cols = roomWidth_;
+        rows = roomHeight_;
+    } else if (measure_) {
+        DefaultRoom(*measure_, cols, rows);
+    } else {
+        Host::ScreenSize(cols, rows);
+    }
 }
 
 int GtkHost::TextWidth(std::u16string_view run)
@@ -375,60 +307,9 @@ int GtkHost::LineHeight()
 
 int GtkHost::ScrollBarWidth()
 {
-    return measure_ ? measure_->ScrollBarWidth() : Host::ScrollBarWidth();
-}
-
-HWND GtkHost::FindForeignWindow(LPCWSTR className, LPCWSTR title)
-{
-    return registry_.Find(className, title);
-}
-
-BOOL GtkHost::RaiseForeignWindow(HWND hwnd)
-{
-    std::string told;
-    if (!registry_.Raise(hwnd, told))
-        return FALSE;
-    // Said on standard error: this copy has no window of its own to say it in.
-    fprintf(stderr, "%s\n", told.c_str());
-    return TRUE;
-}
-
-std::string GtkHost::DisplayDescription()
-{
-    return "in a window";
-}
-
-TopWindow *GtkHost::Find(HWND hwnd)
-{
-    for (auto &top : tops_)
-        if (top->hwnd == hwnd)
-            return top.get();
-    return nullptr;
-}
-
-void GtkHost::TopLevelCreated(HWND hwnd)
-{
-    registry_.Created(hwnd);
-    Window *w = FromHandle(hwnd);
-    // An owned window (the message box) is shown by its owner's window.
-    if (!lost_ && started_ && w && !w->owner && !Find(hwnd))
-        tops_.push_back(std::make_unique<TopWindow>(*this, hwnd));
-}
-
-void GtkHost::TopLevelDestroyed(HWND hwnd)
-{
-    registry_.Destroyed(hwnd);
-    tops_.erase(std::remove_if(tops_.begin(), tops_.end(), [hwnd](const auto &t) { return t->hwnd == hwnd; }),
-                tops_.end());
-}
-
-void GtkHost::Raised(HWND hwnd)
-{
-    if (TopWindow *top = Find(hwnd); top && !lost_) {
-        top->Present();
-        if (top->dialog)
-            gtk_window_present(top->dialog);
-    }
+    // The scroll bar is drawn over the margin, beside the text, as the
+    // desktop's overlay scroll bars are: it takes no room from the text.
+    return 0;
 }
 
 } // namespace platform::gtk

@@ -1,12 +1,13 @@
 // The real machine as the handset, shown in a window of the desktop with
 // GTK 4: the monotonic clock, the kernel's power supplies, the window as
-// screen and keypad, the process's signals, and the other copies of the
-// program (terminal or window) through the single-copy registry.
+// screen and keypad, and the desktop's services (signals, the single-copy
+// registry) shared with the terminal.
 //
 // The event loop stays the core's: each Wait runs one iteration of GLib's
-// main context, in which our own descriptors (signals, the registry, the
-// display's connection) are GLib sources and the core's next timer is the
-// ready time of one more.  Nothing polls and no thread of ours runs.
+// main context, in which the desktop's descriptors are GLib sources and the
+// core's next timer is the ready time of one more.  Nothing polls and no
+// thread of ours runs.  The window draws the frames the core presents and
+// reads nothing else of the program's windows.
 // Internal to the platform layer.
 #ifndef CELLORA_GTK_GTK_HOST_H
 #define CELLORA_GTK_GTK_HOST_H
@@ -15,16 +16,22 @@
 #include <string>
 #include <vector>
 
-#include "battery/sysfs_power.h"
 #include "coredll/host.h"
-#include "instance/published.h"
+#include "desktop/desktop.h"
 
 typedef struct _GSource GSource;
 
 namespace platform::gtk {
 
-struct TopWindow;
+class TopWindow;
 class TextMeasure;
+
+// The name the desktop knows the program by: its .desktop file, its icon
+// and the Wayland app id.
+constexpr const char *kAppId = "io.github.cellora.Cellora";
+// The name people know it by: screen readers say it, and it is the X11
+// class the launcher's entry names (StartupWMClass).
+constexpr const char *kAppName = "Cellora";
 
 class GtkHost final : public Host {
 public:
@@ -40,49 +47,47 @@ public:
 
     uint64_t NowMs() override;
     void Wait(uint64_t deadlineMs) override;
+    void Poll() override;
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override;
-    void Idle() override;
     void ScreenSize(int &cols, int &rows) override;
     int TextWidth(std::u16string_view run) override;
     int LineHeight() override;
     int ScrollBarWidth() override;
-    HWND FindForeignWindow(LPCWSTR className, LPCWSTR title) override;
-    BOOL RaiseForeignWindow(HWND hwnd) override;
-    std::string DisplayDescription() override;
-    void TopLevelCreated(HWND hwnd) override;
-    void TopLevelDestroyed(HWND hwnd) override;
-    void Raised(HWND hwnd) override;
+    // The title and the soft keys are the window's own, outside the room
+    // the program's window is given.
+    NonClient NonClientHeights() override { return {}; }
+    void Present(const Frame &frame) override;
 
-    // For the windows: the measure of text, and what the user did.
     TextMeasure &Measure() { return *measure_; }
-    void AskToClose();
     // The display's connection has gone: nothing of GTK is touched again.
     void DisplayLost(const char *why);
-    bool Lost() const { return lost_; }
     // Another program destroyed a window of ours: as with a lost display,
     // nothing of GTK is touched again and the program closes.
     void WindowDestroyedElsewhere();
-    void ServeRegistry();
-    void ReadSignals();
-    // The font or text scale changed: each window laid out anew.
-    void Refit();
+    bool Lost() const { return lost_; }
+    // The room the window gives the program's window, in logical pixels:
+    // the program's windows take it.
+    void RoomChanged(int width, int height);
+    // The font or text scale changed: measured and laid out anew.
+    void Remeasure();
+    // The activation token another copy's raise brought, once.
+    std::string TakeActivation() { return desktop_.TakeActivation(); }
+    // What the power reading found wanting, for the window to say while
+    // the last reading found no battery; empty otherwise.
+    std::string NoBatteryNote() const { return noBattery_ ? desktop_.NoBatteryNote() : std::string(); }
 
 private:
-    TopWindow *Find(HWND hwnd);
     void LetGo();
-    void WaitWithoutDisplay(uint64_t deadlineMs);
 
-    int signalFd_ = -1;
+    Desktop desktop_;
     bool started_ = false;
     bool lost_ = false;
-    unsigned long shownChange_ = ~0ul;
+    bool noBattery_ = false;
+    int roomWidth_ = 0, roomHeight_ = 0; // 0 until the window has its size
     GSource *timer_ = nullptr;
     std::vector<GSource *> sources_;
     std::unique_ptr<TextMeasure> measure_;
-    std::vector<std::unique_ptr<TopWindow>> tops_;
-    PowerSupplyReader power_{PowerSupplyFolder()};
-    bool powerRead_ = false;
-    PublishedWindows registry_;
+    std::unique_ptr<TopWindow> top_;
 };
 
 } // namespace platform::gtk

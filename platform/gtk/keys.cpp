@@ -28,7 +28,23 @@ const GdkKey kKeys[] = {
     {GDK_KEY_KP_Page_Down, "PageDown"},
 };
 
+constexpr GdkModifierType kNone = GdkModifierType(0);
+
 } // namespace
+
+// F5 and Ctrl+R refresh and Ctrl+Q and Ctrl+W close, as in GNOME's
+// programs; F1 stays the handset's left soft key.
+const ShortcutKey kShortcuts[] = {
+    {Shortcut::Refresh, GDK_KEY_F5, kNone, "F5", "F5", "Refresh (the left soft key)"},
+    {Shortcut::Refresh, GDK_KEY_r, GDK_CONTROL_MASK, "<Control>r", "Ctrl+R", "Refresh"},
+    {Shortcut::Copy, GDK_KEY_c, GDK_CONTROL_MASK, "<Control>c", "Ctrl+C", "Copy"},
+    {Shortcut::SelectAll, GDK_KEY_a, GDK_CONTROL_MASK, "<Control>a", "Ctrl+A", "Select all"},
+    {Shortcut::Close, GDK_KEY_q, GDK_CONTROL_MASK, "<Control>q", "Ctrl+Q", "Close"},
+    {Shortcut::Close, GDK_KEY_w, GDK_CONTROL_MASK, "<Control>w", "Ctrl+W", "Close"},
+    {Shortcut::List, GDK_KEY_question, GDK_CONTROL_MASK, "<Control>question", "Ctrl+?",
+     "Keyboard shortcuts"},
+};
+const size_t kShortcutCount = sizeof kShortcuts / sizeof kShortcuts[0];
 
 UINT KeyFromKeyval(unsigned keyval)
 {
@@ -39,6 +55,29 @@ UINT KeyFromKeyval(unsigned keyval)
         }
     }
     return 0;
+}
+
+bool IsCaretKey(UINT vk)
+{
+    switch (vk) {
+    case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT:
+    case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Shortcut ShortcutOf(unsigned keyval, GdkModifierType state)
+{
+    auto modifiers = GdkModifierType(state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK));
+    unsigned lower = gdk_keyval_to_lower(keyval);
+    for (const ShortcutKey &s : kShortcuts) {
+        // Ctrl+? is typed with Shift on most keyboards: Shift is not asked.
+        if (s.keyval == lower && s.modifiers == modifiers)
+            return s.does;
+    }
+    return Shortcut::None;
 }
 
 } // namespace platform::gtk

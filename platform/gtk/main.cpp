@@ -2,19 +2,17 @@
 //   cellora-gtk [--help | --version] [--fail=menubar] [--fail=view]
 // The --fail options make the platform refuse the program its soft-key bar
 // or its report view, for tests of the failure box.
-#include <signal.h>
 #include <stdio.h>
 
-#include <string>
 #include <string_view>
 
 #include "coredll/faults.h"
 #include "gtk/gtk_host.h"
+#include "gtk/keys.h"
+#include "usage/startup.h"
 #include "usage/usage.h"
 
 namespace {
-
-constexpr const char *kProgram = "cellora-gtk";
 
 void PrintUsage()
 {
@@ -26,7 +24,13 @@ void PrintUsage()
            "\n"
            "The soft keys are buttons below the report; a click or tap presses one.  Keys:\n");
     platform::PrintHostKeys();
+    for (size_t i = 0; i < platform::gtk::kShortcutCount; ++i) {
+        const platform::gtk::ShortcutKey &s = platform::gtk::kShortcuts[i];
+        printf("  %-10s %s\n", s.name, s.meaning);
+    }
     printf("\n"
+           "The report can be selected with the pointer or with Shift and the caret keys,\n"
+           "and copied; a right click or a long press opens a menu with Copy and Select All.\n"
            "The window's close button closes the program.\n"
            "\n"
            "One copy runs at a time, in a window or on a terminal: a second one brings the\n"
@@ -50,31 +54,24 @@ void PrintUsage()
 
 int main(int argc, char **argv)
 {
+    platform::OpenStandardDescriptors();
     // The answers come before any display is opened.
+    int status = 0;
+    if (platform::AnswerOptions(argc, argv, "cellora-gtk", PrintUsage, status))
+        return status;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "--version") {
-            signal(SIGPIPE, SIG_IGN); // a reader that leaves early is no error
-            if (arg == "--help")
-                PrintUsage();
-            else
-                printf("%s %s\n", kProgram, CELLORA_VERSION);
-            return platform::AnswerWritten(kProgram);
-        } else if (arg == "--fail=menubar") {
+        if (arg == "--fail=menubar")
             platform::InjectFault(platform::Fault::MenuBar, true);
-        } else if (arg == "--fail=view") {
+        else if (arg == "--fail=view")
             platform::InjectFault(platform::Fault::EditWindow, true);
-        }
     }
 
     platform::gtk::GtkHost host;
     if (!host.Start())
         return 1;
-    platform::SetHost(&host);
     // The program takes no command line.
-    WCHAR none[] = {0};
-    int result = WinMain(platform::ProgramInstance(), nullptr, none, SW_SHOW);
+    int result = platform::RunProgram(host, u"");
     host.Stop();
-    platform::SetHost(nullptr);
     return result;
 }

@@ -1,600 +1,527 @@
 #include "gtk/top_window.h"
 
 #include <algorithm>
-#include <cmath>
-#include <vector>
 
-#include "aygshell/softkeys.h"
-#include "coredll/display.h"
-#include "coredll/edit.h"
-#include "aygshell/softkeys.h"
-#include "coredll/display.h"
 #include "coredll/input.h"
 #include "coredll/keypad.h"
 #include "coredll/utf.h"
-#include "coredll/window.h"
 #include "gtk/display_watch.h"
 #include "gtk/drawn_text.h"
 #include "gtk/gtk_host.h"
 #include "gtk/keys.h"
 #include "gtk/text_measure.h"
 
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/wayland/gdkwayland.h>
+#endif
+
 namespace platform::gtk {
 
 namespace {
 
-// The core lays windows out in the window's logical pixels.  Non-client
-// lines of a top-level window, which it takes off the client area: the
-// title and the soft-key bar, which here are the window's own title and the
-// buttons below the client area.
-constexpr int kNonClientLines = 2;
-// The client area starts a little way in from the window's edge, so that
-// text doesn't touch it; the scroll bar stays at the right edge.
-constexpr int kInsetLeft = 4;
-constexpr int kInsetTop = 2;
+// A phone's width: the narrowest the window opens at.
+constexpr int kPhoneWidth = 360;
 
-// The caret's blinking, as the desktop sets it.
-struct Blink {
-    bool on;
-    int periodMs;
-    int timeoutS;
-};
+// Touch targets of 44 pixels (the buttons' padding comes on top of their
+// content's height), and a banner that reads as one.
+constexpr const char *kStyle =
+    ".cellora-softkeys { padding: 6px; }\n"
+    ".cellora-softkeys button { min-height: 34px; }\n"
+    ".cellora-banner { padding: 6px 12px; background-color: alpha(currentColor, 0.08); }\n";
 
-Blink BlinkSettings()
+void AddStyle()
 {
-    gboolean on = TRUE;
-    int period = 1200, timeout = 10;
-    g_object_get(gtk_settings_get_default(), "gtk-cursor-blink", &on, "gtk-cursor-blink-time", &period,
-                 "gtk-cursor-blink-timeout", &timeout, nullptr);
-    return {on != FALSE, std::max(period, 100), std::max(timeout, 0)};
-}
-
-GdkRGBA ForegroundOf(GtkWidget *widget)
-{
-    GdkRGBA color;
-#if GTK_CHECK_VERSION(4, 10, 0)
-    gtk_widget_get_color(widget, &color);
-#else
-    gtk_style_context_get_color(gtk_widget_get_style_context(widget), &color);
-#endif
-    return color;
-}
-
-// The view's rectangle in the drawing area.
-graphene_rect_t ViewRect(const Window *view, const Window *top)
-{
-    int x = view->rect.left, y = view->rect.top;
-    for (const Window *p = view->parent; p && p != top; p = p->parent) {
-        x += p->rect.left;
-        y += p->rect.top;
-    }
-    return GRAPHENE_RECT_INIT(float(x + kInsetLeft), float(y + kInsetTop), float(view->rect.right - view->rect.left),
-                              float(view->rect.bottom - view->rect.top));
-}
-
-void Draw(GtkDrawingArea *area, cairo_t *cr, int width, int height, gpointer data)
-{
-    (void)width;
-    (void)height;
-    auto *top = static_cast<TopWindow *>(data);
-    if (top->host.Lost())
+    static bool added = false;
+    if (added)
         return;
-    ++top->frames;
-    Drawn drawn;
-    HWND hview = FindView(top->hwnd);
-    const Window *view = FromHandle(hview);
-    EditView ev;
-    if (view && IsVisible(view) && GetEditView(hview, ev)) {
-        TextMeasure &measure = top->host.Measure();
-        int lineHeight = measure.LineHeight();
-        graphene_rect_t r = ViewRect(view, FromHandle(top->hwnd));
-        GdkRGBA fg = ForegroundOf(GTK_WIDGET(area));
-        cairo_save(cr);
-        cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
-        cairo_clip(cr);
-        gdk_cairo_set_source_rgba(cr, &fg);
-        double textRight = r.origin.x + ev.textWidth;
-        cairo_save(cr);
-        cairo_rectangle(cr, r.origin.x, r.origin.y, textRight - r.origin.x, r.size.height);
-        cairo_clip(cr);
-        std::u16string_view text(ev.text);
-        for (int row = 0; row < ev.visibleRows; ++row) {
-            size_t index = size_t(ev.firstVisible) + size_t(row);
-            if (ev.firstVisible < 0 || index >= ev.lines.size())
-                break;
-            const EditLine &line = ev.lines[index];
-            std::u16string_view run = text.substr(std::min(line.start, text.size()), line.length);
-            PangoLayout *layout = measure.Layout(run);
-            cairo_move_to(cr, r.origin.x, r.origin.y + row * lineHeight);
-            pango_cairo_show_layout(cr, layout);
-            drawn.view.push_back(DisplayText(run));
-        }
-        cairo_restore(cr);
-
-        if (ev.vscroll) {
-            // The track, and the thumb over the part of the text in sight.
-            double barWidth = measure.ScrollBarWidth();
-            double x = r.origin.x + r.size.width - barWidth;
-            int total = int(ev.lines.size());
-            GdkRGBA track = fg, thumb = fg;
-            track.alpha *= 0.08f;
-            thumb.alpha *= 0.35f;
-            gdk_cairo_set_source_rgba(cr, &track);
-            cairo_rectangle(cr, x, r.origin.y, barWidth, r.size.height);
-            cairo_fill(cr);
-            if (ev.visibleRows > 0 && total > ev.visibleRows) {
-                double h = r.size.height * ev.visibleRows / total;
-                h = std::max(h, lineHeight / 2.0);
-                int first = std::clamp(ev.firstVisible, 0, total - ev.visibleRows);
-                double y = r.origin.y + (r.size.height - h) * first / (total - ev.visibleRows);
-                gdk_cairo_set_source_rgba(cr, &thumb);
-                cairo_rectangle(cr, x + 2, y, std::max(barWidth - 4, 2.0), h);
-                cairo_fill(cr);
-            }
-        }
-
-        int caretRow = ev.caretLine - ev.firstVisible;
-        bool focused = GetFocus() == hview && gtk_window_is_active(top->window) && !top->dialog;
-        if (focused && caretRow >= 0 && caretRow < ev.visibleRows && size_t(ev.caretLine) < ev.lines.size()) {
-            const EditLine &line = ev.lines[size_t(ev.caretLine)];
-            double x = std::min(double(r.origin.x) + ev.caretX, textRight - 1);
-            drawn.caretRow = caretRow;
-            drawn.caretColumn = int(std::min(ev.selEnd - line.start, line.length));
-            if (top->caretOn) {
-                gdk_cairo_set_source_rgba(cr, &fg);
-                cairo_rectangle(cr, x, r.origin.y + caretRow * lineHeight, std::max(1.0, lineHeight / 16.0),
-                                lineHeight);
-                cairo_fill(cr);
-            }
-        }
-        cairo_restore(cr);
-    }
-    top->drawn = std::move(drawn);
-    WriteDrawn(*top, top->drawn);
+    added = true;
+    GtkCssProvider *css = gtk_css_provider_new();
+#if GTK_CHECK_VERSION(4, 12, 0)
+    gtk_css_provider_load_from_string(css, kStyle);
+#else
+    gtk_css_provider_load_from_data(css, kStyle, -1);
+#endif
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
 }
 
-// The dialog drew a frame: its button has its place now.
-void DialogPainted(GdkFrameClock *clock, gpointer data)
+int NaturalHeight(GtkWidget *widget, int width)
 {
-    (void)clock;
-    auto *top = static_cast<TopWindow *>(g_object_get_data(G_OBJECT(data), "cellora-top"));
-    if (top && !top->host.Lost())
-        WriteDrawn(*top, top->drawn);
+    int minimum = 0, natural = 0;
+    gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, width, &minimum, &natural, nullptr, nullptr);
+    return natural;
 }
 
-void DialogRealized(GtkWidget *dialog, gpointer data)
+bool Blank(const std::u16string &label)
 {
-    g_object_set_data(G_OBJECT(dialog), "cellora-top", data);
-    GdkFrameClock *clock = gdk_surface_get_frame_clock(gtk_native_get_surface(GTK_NATIVE(dialog)));
-    // Goes with the dialog.
-    g_signal_connect_object(clock, "after-paint", G_CALLBACK(DialogPainted), dialog, GConnectFlags(0));
+    return label.find_first_not_of(u' ') == std::u16string::npos;
 }
 
-// A click in the view, as the view's own click at that point.
-bool ClickView(TopWindow *top, double px, double py)
+#ifdef GDK_WINDOWING_WAYLAND
+void GiveAppId(GtkWidget *window, gpointer data)
 {
-    HWND hview = FindView(top->hwnd);
-    const Window *view = FromHandle(hview);
-    if (!view || !IsVisible(view))
-        return false;
-    graphene_rect_t r = ViewRect(view, FromHandle(top->hwnd));
-    graphene_point_t point = GRAPHENE_POINT_INIT(float(px), float(py));
-    if (!graphene_rect_contains_point(&r, &point))
-        return false;
-    int x = int(px - r.origin.x), y = int(py - r.origin.y);
-    PostMessageW(hview, WM_LBUTTONDOWN, 1, MAKELPARAM(x, y));
-    return true;
+    (void)data;
+    GdkSurface *surface = gtk_native_get_surface(GTK_NATIVE(window));
+    if (GDK_IS_WAYLAND_TOPLEVEL(surface))
+        gdk_wayland_toplevel_set_application_id(GDK_TOPLEVEL(surface), kAppId);
 }
+#endif
 
-void OnResize(GtkDrawingArea *area, int width, int height, gpointer data)
+// A window of ours, known to the desktop by the program's id.
+GtkWindow *NewWindow()
 {
-    (void)area;
-    auto *top = static_cast<TopWindow *>(data);
-    top->areaWidth = width;
-    top->areaHeight = height;
-    top->Fit();
+    GtkWindow *window = GTK_WINDOW(gtk_window_new());
+#ifdef GDK_WINDOWING_WAYLAND
+    // Once the surface is a toplevel the compositor knows, before its first
+    // picture.
+    g_signal_connect(window, "map", G_CALLBACK(GiveAppId), nullptr);
+#endif
+    return window;
 }
 
 } // namespace
 
-void TopWindow::Fit(bool always)
-{
-    Window *w = FromHandle(hwnd);
-    if (!w || host.Lost())
-        return;
-    int width = areaWidth, height = areaHeight;
-    if (width <= 0 || height <= 0)
-        return;
-    int lineHeight = host.Measure().LineHeight();
-    int cols = std::max(1, width - kInsetLeft);
-    int rows = std::max(0, height - kInsetTop) + kNonClientLines * lineHeight;
-    if (!always && w->rect.right - w->rect.left == cols && w->rect.bottom - w->rect.top == rows)
-        return;
-    RECT before;
-    GetClientRect(hwnd, &before);
-    // What filled the client area still fills it: on a desktop or a phone
-    // the window takes the size it is given, unlike the handset's screen.
-    std::vector<HWND> filling;
-    for (Window *c : w->children) {
-        if (!c->destroying && c->rect.left == 0 && c->rect.top == 0 && c->rect.right == before.right &&
-            c->rect.bottom == before.bottom)
-            filling.push_back(c->handle);
-    }
-    MoveWindow(hwnd, w->rect.left, w->rect.top, cols, rows, TRUE);
-    RECT after;
-    GetClientRect(hwnd, &after);
-    for (HWND c : filling)
-        MoveWindow(c, 0, 0, after.right, after.bottom, TRUE);
-    // Changed without a message, so the core won't call Idle for it.
-    gtk_widget_queue_draw(area);
-}
+// The window's and the dialog's handlers, with the window as their data.
+struct WindowInput {
+    static TopWindow *Of(gpointer data) { return static_cast<TopWindow *>(data); }
 
-namespace {
-
-gboolean OnKey(GtkEventControllerKey *controller, guint keyval, guint keycode, GdkModifierType state,
-               gpointer data)
-{
-    (void)controller;
-    (void)keycode;
-    auto *top = static_cast<TopWindow *>(data);
-    UINT vk = KeyFromKeyval(keyval);
-    if (!vk || (state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)))
+    // Ahead of the focused widget: the soft keys and the shortcuts work
+    // wherever the focus is.
+    static gboolean Key(GtkEventControllerKey *controller, guint keyval, guint keycode, GdkModifierType state,
+                        gpointer data)
+    {
+        (void)controller;
+        (void)keycode;
+        TopWindow *top = Of(data);
+        switch (ShortcutOf(keyval, state)) {
+        case Shortcut::Refresh:
+            top->PressSoftKey(VK_F1);
+            return TRUE;
+        case Shortcut::Close:
+            RequestClose();
+            return TRUE;
+        case Shortcut::Copy:
+            top->view_.Copy();
+            return TRUE;
+        case Shortcut::SelectAll:
+            SelectAll();
+            top->view_.Touched();
+            return TRUE;
+        case Shortcut::List:
+            top->ShowShortcuts();
+            return TRUE;
+        case Shortcut::None:
+            break;
+        }
+        UINT vk = KeyFromKeyval(keyval);
+        if ((vk == VK_F1 || vk == VK_F2) && !(state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK))) {
+            top->PressSoftKey(vk);
+            return TRUE;
+        }
         return FALSE;
-    PressKey(vk);
-    top->Touched();
-    return TRUE;
-}
-
-void OnCommit(GtkIMContext *im, const char *text, gpointer data)
-{
-    (void)im;
-    auto *top = static_cast<TopWindow *>(data);
-    std::u16string typed;
-    for (char32_t c : FromUtf8(text)) {
-        // Line breaks and tabs are keys of their own, not text.
-        if (c >= 0x20 && c != 0x7F)
-            typed += char16_t(c);
     }
-    if (!typed.empty())
-        TypeText(typed);
-    top->Touched();
-}
 
-void OnPressed(GtkGestureClick *gesture, int presses, double x, double y, gpointer data)
-{
-    (void)gesture;
-    (void)presses;
-    auto *top = static_cast<TopWindow *>(data);
-    gtk_widget_grab_focus(top->area);
-    ClickView(top, x, y);
-    top->Touched();
-}
-
-void ScrollLines(TopWindow *top, int lines)
-{
-    if (HWND hview = FindView(top->hwnd); hview && lines)
-        PostMessageW(hview, EM_LINESCROLL, 0, lines);
-}
-
-gboolean OnScroll(GtkEventControllerScroll *controller, double dx, double dy, gpointer data)
-{
-    (void)dx;
-    auto *top = static_cast<TopWindow *>(data);
-    // A wheel's notch is three lines; a touchpad's smooth scroll is in
-    // pixels-ish units of ten.
-    bool wheel = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL;
-    top->dragRows += wheel ? dy * 3 : dy / 10;
-    int lines = int(std::trunc(top->dragRows));
-    top->dragRows -= lines;
-    ScrollLines(top, lines);
-    return TRUE;
-}
-
-void OnDragBegin(GtkGestureDrag *gesture, double x, double y, gpointer data)
-{
-    (void)gesture;
-    (void)x;
-    (void)y;
-    static_cast<TopWindow *>(data)->dragRows = 0;
-}
-
-void OnDragUpdate(GtkGestureDrag *gesture, double dx, double dy, gpointer data)
-{
-    (void)gesture;
-    (void)dx;
-    auto *top = static_cast<TopWindow *>(data);
-    // The finger pulls the text: down shows what is above.
-    double rows = -dy / top->host.Measure().LineHeight();
-    int lines = int(std::trunc(rows - top->dragRows));
-    top->dragRows += lines;
-    ScrollLines(top, lines);
-}
-
-void OnSoftKey(GtkButton *button, gpointer data)
-{
-    auto *top = static_cast<TopWindow *>(data);
-    PressKey(GTK_WIDGET(button) == top->keys[0] ? VK_F1 : VK_F2);
-    top->Touched();
-}
-
-gboolean OnCloseRequest(GtkWindow *window, gpointer data)
-{
-    (void)window;
-    auto *top = static_cast<TopWindow *>(data);
-    PostMessageW(top->hwnd, WM_CLOSE, 0, 0);
-    return TRUE; // the window goes when the program destroys it
-}
-
-void OnActive(GObject *window, GParamSpec *pspec, gpointer data)
-{
-    (void)pspec;
-    auto *top = static_cast<TopWindow *>(data);
-    if (gtk_window_is_active(GTK_WINDOW(window))) {
-        gtk_im_context_focus_in(top->im);
-        top->Touched();
-    } else {
-        gtk_im_context_focus_out(top->im);
-        gtk_widget_queue_draw(top->area);
+    static void SoftKey(GtkButton *button, gpointer data)
+    {
+        TopWindow *top = Of(data);
+        top->PressSoftKey(GTK_WIDGET(button) == top->keys_[0] ? top->keyVks_[0] : top->keyVks_[1]);
     }
-}
 
-// The dialog's OK, its close button and its keys answer as the handset's
-// keys answer the box.
-void OnDialogOk(GtkButton *button, gpointer data)
-{
-    (void)button;
-    (void)data;
-    PressKey(VK_RETURN);
-}
+    static gboolean CloseRequest(GtkWindow *window, gpointer data)
+    {
+        (void)window;
+        (void)data;
+        RequestClose();
+        return TRUE; // the window goes when the program destroys it
+    }
 
-gboolean OnDialogClose(GtkWindow *window, gpointer data)
-{
-    (void)window;
-    (void)data;
-    PressKey(VK_ESCAPE);
-    return TRUE;
-}
+    // The dialog's OK, its close button and its keys answer as the
+    // handset's keys answer the box.
+    static void DialogOk(GtkButton *button, gpointer data)
+    {
+        (void)button;
+        (void)data;
+        PressKey(VK_RETURN);
+    }
 
-gboolean OnDialogKey(GtkEventControllerKey *controller, guint keyval, guint keycode, GdkModifierType state,
-                     gpointer data)
-{
-    (void)controller;
-    (void)keycode;
-    (void)state;
-    (void)data;
-    UINT vk = KeyFromKeyval(keyval);
-    if (vk != VK_ESCAPE && vk != VK_F1)
-        return FALSE;
-    PressKey(vk);
-    return TRUE;
-}
+    static gboolean DialogClose(GtkWindow *window, gpointer data)
+    {
+        (void)window;
+        (void)data;
+        PressKey(VK_ESCAPE);
+        return TRUE;
+    }
 
-gboolean Blinked(gpointer data)
-{
-    auto *top = static_cast<TopWindow *>(data);
-    gtk_widget_queue_draw(top->area);
-    if (g_get_monotonic_time() >= top->blinkUntil) {
-        top->caretOn = true; // and still from now on
-        top->blinkSource = 0;
+    static gboolean DialogKey(GtkEventControllerKey *controller, guint keyval, guint keycode,
+                              GdkModifierType state, gpointer data)
+    {
+        (void)controller;
+        (void)keycode;
+        (void)state;
+        (void)data;
+        UINT vk = KeyFromKeyval(keyval);
+        if (vk != VK_ESCAPE && vk != VK_F1)
+            return FALSE;
+        PressKey(vk);
+        return TRUE;
+    }
+
+    static gboolean DialogDue(gpointer data)
+    {
+        TopWindow *top = Of(data);
+        top->dialogSource_ = 0;
+        if (top->frame_.box.up && !top->dialog_ && !top->abandoned_)
+            top->OpenDialog(top->frame_.box);
         return G_SOURCE_REMOVE;
     }
-    top->caretOn = !top->caretOn;
-    return G_SOURCE_CONTINUE;
-}
 
-void SetLabel(GtkWidget *button, const std::u16string &label)
+    // The dialog drew a frame: its button has its place now.
+    static void DialogPainted(GdkFrameClock *clock, gpointer data)
+    {
+        (void)clock;
+        Of(data)->WriteDrawn();
+    }
+
+    static void DialogRealized(GtkWidget *dialog, gpointer data)
+    {
+        GdkFrameClock *clock = gdk_surface_get_frame_clock(gtk_native_get_surface(GTK_NATIVE(dialog)));
+        g_signal_connect(clock, "after-paint", G_CALLBACK(DialogPainted), data);
+    }
+
+    static void DialogUnrealized(GtkWidget *dialog, gpointer data)
+    {
+        GdkFrameClock *clock = gdk_surface_get_frame_clock(gtk_native_get_surface(GTK_NATIVE(dialog)));
+        g_signal_handlers_disconnect_by_data(clock, data);
+    }
+};
+
+TopWindow::TopWindow(GtkHost &host) : host_(host), view_(host)
 {
-    std::string text = ToUtf8(label);
-    gtk_button_set_label(GTK_BUTTON(button), text.c_str());
-    // A blank key does nothing worth announcing or pressing.
-    bool blank = text.find_first_not_of(' ') == std::string::npos;
-    gtk_widget_set_sensitive(button, !blank);
-}
-
-} // namespace
-
-void TopWindow::DefaultClientSize(GtkHost &host, int &cols, int &rows)
-{
-    // Until the window has its size: the soft-key bar takes about two lines
-    // and a half below the client area.
-    int lineHeight = host.Measure().LineHeight();
-    cols = kDefaultWidth - kInsetLeft;
-    rows = std::max(0, kDefaultHeight - kInsetTop - lineHeight * 5 / 2) + kNonClientLines * lineHeight;
-}
-
-TopWindow::TopWindow(GtkHost &h, HWND handle) : host(h), hwnd(handle)
-{
-    window = GTK_WINDOW(gtk_window_new());
-    gtk_window_set_default_size(window, kDefaultWidth, kDefaultHeight);
-    gtk_window_set_icon_name(window, "io.github.cellora.Cellora");
-    g_signal_connect(window, "close-request", G_CALLBACK(OnCloseRequest), this);
-    g_signal_connect(window, "notify::is-active", G_CALLBACK(OnActive), this);
+    AddStyle();
+    window_ = NewWindow();
+    gtk_window_set_titlebar(window_, gtk_header_bar_new());
+    g_signal_connect(window_, "close-request", G_CALLBACK(WindowInput::CloseRequest), this);
+    GtkEventController *key = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(key, GTK_PHASE_CAPTURE);
+    g_signal_connect(key, "key-pressed", G_CALLBACK(WindowInput::Key), this);
+    gtk_widget_add_controller(GTK_WIDGET(window_), key);
 
     GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    area = GTK_WIDGET(g_object_new(GTK_TYPE_DRAWING_AREA, "accessible-role", GTK_ACCESSIBLE_ROLE_TEXT_BOX, nullptr));
-    gtk_widget_add_css_class(area, "view");
-    gtk_widget_set_vexpand(area, TRUE);
-    gtk_widget_set_hexpand(area, TRUE);
-    gtk_widget_set_focusable(area, TRUE);
-    gtk_widget_set_size_request(area, 4 * host.Measure().CharWidth(), 2 * host.Measure().LineHeight());
-    gtk_accessible_update_property(GTK_ACCESSIBLE(area), GTK_ACCESSIBLE_PROPERTY_LABEL, "Report",
-                                   GTK_ACCESSIBLE_PROPERTY_MULTI_LINE, TRUE, -1);
-    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area), Draw, this, nullptr);
-    g_signal_connect(area, "resize", G_CALLBACK(OnResize), this);
-    gtk_box_append(GTK_BOX(box), area);
+    // No battery: said over the view, as well as on standard error.
+    banner_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    gtk_widget_add_css_class(banner_, "cellora-banner");
+    gtk_widget_set_visible(banner_, FALSE);
+    bannerLabel_ = gtk_label_new(nullptr);
+    gtk_label_set_wrap(GTK_LABEL(bannerLabel_), TRUE);
+    gtk_label_set_wrap_mode(GTK_LABEL(bannerLabel_), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_natural_wrap_mode(GTK_LABEL(bannerLabel_), GTK_NATURAL_WRAP_NONE);
+    gtk_label_set_xalign(GTK_LABEL(bannerLabel_), 0);
+    gtk_widget_set_hexpand(bannerLabel_, TRUE);
+    gtk_box_append(GTK_BOX(banner_), bannerLabel_);
+    gtk_box_append(GTK_BOX(box), banner_);
 
-    bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    gtk_box_set_homogeneous(GTK_BOX(bar), TRUE);
-    gtk_widget_add_css_class(bar, "toolbar");
-    for (GtkWidget *&key : keys) {
-        key = gtk_button_new_with_label("");
-        // The keyboard's key for it, as the terminal shows beside its label.
-        if (const HostKey *k = HostKeyOf(&key == &keys[0] ? VK_F1 : VK_F2))
-            gtk_widget_set_tooltip_text(key, k->name);
-        // The keyboard stays with the view, as on the handset.
-        gtk_widget_set_focusable(key, FALSE);
-        gtk_widget_set_focus_on_click(key, FALSE);
-        gtk_widget_set_hexpand(key, TRUE);
-        g_signal_connect(key, "clicked", G_CALLBACK(OnSoftKey), this);
-        gtk_box_append(GTK_BOX(bar), key);
+    gtk_box_append(GTK_BOX(box), view_.Widget());
+    view_.drawn = [this] {
+        if (!drawnOnce_) {
+            drawnOnce_ = true;
+            if (frame_.box.up)
+                dialogSource_ = g_idle_add(WindowInput::DialogDue, this);
+        }
+        WriteDrawn();
+    };
+    view_.roomChanged = [this](int width, int height) { host_.RoomChanged(width, height); };
+
+    // The handset's two soft keys, left and right, in a bar at the bottom.
+    bar_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_box_set_homogeneous(GTK_BOX(bar_), TRUE);
+    gtk_widget_add_css_class(bar_, "cellora-softkeys");
+    for (GtkWidget *&k : keys_) {
+        k = gtk_button_new_with_label("");
+        gtk_widget_set_focus_on_click(k, FALSE);
+        gtk_widget_set_hexpand(k, TRUE);
+        g_signal_connect(k, "clicked", G_CALLBACK(WindowInput::SoftKey), this);
+        gtk_box_append(GTK_BOX(bar_), k);
     }
-    gtk_widget_set_visible(bar, FALSE);
-    gtk_box_append(GTK_BOX(box), bar);
-    gtk_window_set_child(window, box);
-
-    im = gtk_im_multicontext_new();
-    gtk_im_context_set_client_widget(im, area);
-    g_signal_connect(im, "commit", G_CALLBACK(OnCommit), this);
-    GtkEventController *key = gtk_event_controller_key_new();
-    gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(key), im);
-    g_signal_connect(key, "key-pressed", G_CALLBACK(OnKey), this);
-    gtk_widget_add_controller(GTK_WIDGET(window), key);
-
-    GtkGesture *click = gtk_gesture_click_new();
-    g_signal_connect(click, "pressed", G_CALLBACK(OnPressed), this);
-    gtk_widget_add_controller(area, GTK_EVENT_CONTROLLER(click));
-    GtkEventController *scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL);
-    g_signal_connect(scroll, "scroll", G_CALLBACK(OnScroll), this);
-    gtk_widget_add_controller(area, scroll);
-    drag = gtk_gesture_drag_new();
-    gtk_gesture_single_set_touch_only(GTK_GESTURE_SINGLE(drag), TRUE);
-    g_signal_connect(drag, "drag-begin", G_CALLBACK(OnDragBegin), this);
-    g_signal_connect(drag, "drag-update", G_CALLBACK(OnDragUpdate), this);
-    gtk_widget_add_controller(area, GTK_EVENT_CONTROLLER(drag));
+    gtk_widget_set_visible(bar_, FALSE);
+    gtk_box_append(GTK_BOX(box), bar_);
+    gtk_window_set_child(window_, box);
 }
 
 TopWindow::~TopWindow()
 {
-    if (blinkSource)
-        g_source_remove(blinkSource);
-    if (closed || host.Lost())
+    if (dialogSource_)
+        g_source_remove(dialogSource_);
+    if (abandoned_ || host_.Lost())
         return; // nothing of GTK is touched once the display has gone
-    if (dialog) {
-        ForgetWindow(dialog);
-        gtk_window_destroy(dialog);
+    CloseDialog();
+    if (shortcuts_)
+        gtk_window_destroy(shortcuts_);
+    view_.Release();
+    ForgetWindow(window_);
+    gtk_window_destroy(window_);
+}
+
+void TopWindow::Abandon()
+{
+    abandoned_ = true;
+    view_.Abandon();
+}
+
+void TopWindow::Remeasured()
+{
+    if (abandoned_)
+        return;
+    view_.Remeasured();
+}
+
+void TopWindow::PressSoftKey(UINT vk)
+{
+    if (!vk)
+        return;
+    PressKey(vk);
+    view_.UserActed();
+    view_.Touched();
+}
+
+void TopWindow::WriteDrawn() const
+{
+    if (abandoned_ || host_.Lost() || !DrawnTextWanted())
+        return;
+    std::string out = FrameText(frame_);
+    auto line = [&out](const std::string &kind, const std::string &text) { out += "@" + kind + " " + text + "\n"; };
+    line("frame", std::to_string(Frames()));
+    line("title", ToUtf8(frame_.title));
+    line("active", gtk_window_is_active(window_) ? "1" : "0");
+    if (std::string banner = BannerText(); !banner.empty())
+        line("banner", banner);
+    out += view_.DrawnLines(window_);
+    if (gtk_widget_get_visible(bar_)) {
+        for (int i = 0; i < 2; ++i) {
+            bool blank = gtk_widget_get_opacity(keys_[i]) == 0;
+            line("key", std::string(i == 0 ? "left " : "right ") + SurfaceBounds(keys_[i], window_) + " " +
+                            (blank ? "" : gtk_button_get_label(GTK_BUTTON(keys_[i]))));
+        }
     }
-    gtk_im_context_set_client_widget(im, nullptr);
-    g_object_unref(im);
-    ForgetWindow(window);
-    gtk_window_destroy(window);
+    if (dialog_)
+        line("box-button", SurfaceBounds(dialogOk_, dialog_) + " " + gtk_button_get_label(GTK_BUTTON(dialogOk_)));
+    WriteDrawnText(out);
+}
+
+std::string TopWindow::BannerText() const
+{
+    return gtk_widget_get_visible(banner_) ? gtk_label_get_text(GTK_LABEL(bannerLabel_)) : "";
+}
+
+void TopWindow::ShowBanner()
+{
+    std::string note = host_.NoBatteryNote();
+    if (!note.empty()) {
+        note[0] = char(g_ascii_toupper(note[0]));
+        note += ", and so are the times left.";
+        gtk_label_set_text(GTK_LABEL(bannerLabel_), note.c_str());
+    }
+    gtk_widget_set_visible(banner_, !note.empty());
+}
+
+void TopWindow::ShowKeys(const Frame &frame)
+{
+    // While a box is up its OK is the dialog's: the bar stays as it was.
+    if (frame.box.up)
+        return;
+    gtk_widget_set_visible(bar_, frame.bar);
+    for (int i = 0; i < 2; ++i) {
+        const FrameKey &k = frame.keys[i];
+        GtkWidget *button = keys_[i];
+        keyVks_[i] = k.vk;
+        gtk_button_set_label(GTK_BUTTON(button), ToUtf8(k.label).c_str());
+        // A blank key keeps its place but is drawn blank, and is neither
+        // pressed, focused nor announced.
+        bool blank = !k.vk || Blank(k.label);
+        gtk_widget_set_opacity(button, blank ? 0 : 1);
+        gtk_widget_set_can_target(button, !blank);
+        gtk_widget_set_focusable(button, !blank);
+        gtk_accessible_update_state(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_STATE_HIDDEN, blank, -1);
+        // The keyboard's key for it, as the terminal shows beside its label.
+        const HostKey *hostKey = HostKeyOf(k.vk);
+        gtk_widget_set_tooltip_text(button, blank || !hostKey ? nullptr : hostKey->name);
+    }
+}
+
+void TopWindow::Show(const Frame &frame)
+{
+    if (abandoned_)
+        return;
+    if (!presented_)
+        raises_ = frame.raises;
+    frame_ = frame;
+    gtk_window_set_title(window_, ToUtf8(frame.title).c_str());
+    ShowBanner();
+    ShowKeys(frame);
+    view_.Show(frame.view);
+
+    std::u16string boxText = frame.box.up ? frame.box.caption + u'\n' + frame.box.text : u"";
+    if (boxText != dialogText_) {
+        CloseDialog();
+        dialogText_ = boxText;
+    }
+    // The window first, so that the dialog has its parent on the screen.
+    if (frame.window && !presented_)
+        Present();
+    // Over the window once the window is on the screen, as a compositor
+    // stacks a window over those that came before it.
+    if (frame.box.up && !dialog_ && drawnOnce_)
+        OpenDialog(frame.box);
+    if (frame.raises != raises_) {
+        raises_ = frame.raises;
+        // Another copy's launcher let it bring a window to the front: the
+        // window is presented with its token, which a compositor that
+        // grants focus only so asks for.
+        std::string token = host_.TakeActivation();
+        if (!token.empty() && g_utf8_validate(token.c_str(), -1, nullptr))
+            gtk_window_set_startup_id(window_, token.c_str());
+        Present();
+    }
+}
+
+void TopWindow::DefaultSize()
+{
+    int roomWidth = 0, roomHeight = 0;
+    DefaultRoom(host_.Measure(), roomWidth, roomHeight);
+    int width = std::max(kPhoneWidth, roomWidth + 2 * kMargin);
+    int height = NaturalHeight(gtk_window_get_titlebar(window_), width) + roomHeight + 2 * kMargin +
+                 NaturalHeight(bar_, width);
+    if (gtk_widget_get_visible(banner_))
+        height += NaturalHeight(banner_, width);
+    gtk_window_set_default_size(window_, width, height);
 }
 
 void TopWindow::Present()
 {
-    WatchWindow(window);
-    gtk_window_present(window);
-    presented = true;
-    gtk_widget_grab_focus(area);
+    if (!presented_)
+        DefaultSize();
+    presented_ = true;
+    WatchWindow(window_);
+    gtk_window_present(window_);
+    if (dialog_)
+        gtk_window_present(dialog_);
+    else
+        gtk_widget_grab_focus(view_.Widget());
 }
 
-void TopWindow::Touched()
+void TopWindow::CloseDialog()
 {
-    caretOn = true;
-    Blink blink = BlinkSettings();
-    if (blink.on && blink.timeoutS > 0) {
-        blinkUntil = g_get_monotonic_time() + gint64(blink.timeoutS) * G_USEC_PER_SEC;
-        if (!blinkSource)
-            blinkSource = g_timeout_add(guint(blink.periodMs / 2), Blinked, this);
-    }
-    gtk_widget_queue_draw(area);
-}
-
-// The message box now up, as a modal dialog over the window: its caption,
-// its icon, its text and its OK.
-void TopWindow::OpenDialog()
-{
-    std::u16string caption, text;
-    if (!box || !GetMessageBoxText(box, caption, text))
+    if (!dialog_)
         return;
-    dialog = GTK_WINDOW(gtk_window_new());
-    gtk_window_set_title(dialog, ToUtf8(caption).c_str());
-    gtk_window_set_transient_for(dialog, window);
-    gtk_window_set_modal(dialog, TRUE);
-    gtk_window_set_resizable(dialog, FALSE);
-    gtk_window_set_default_size(dialog, kDefaultWidth - 20, -1);
-    GtkWidget *content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    ForgetWindow(dialog_);
+    gtk_window_destroy(dialog_);
+    dialog_ = nullptr;
+    dialogOk_ = nullptr;
+}
+
+// The message box up, as a modal dialog over the window: its caption, its
+// icon, its text and its OK.
+void TopWindow::OpenDialog(const FrameBox &frameBox)
+{
+    dialog_ = NewWindow();
+    gtk_window_set_title(dialog_, ToUtf8(frameBox.caption).c_str());
+    gtk_window_set_transient_for(dialog_, window_);
+    gtk_window_set_modal(dialog_, TRUE);
+    gtk_window_set_resizable(dialog_, FALSE);
+    gtk_window_set_destroy_with_parent(dialog_, TRUE);
+    gtk_widget_add_css_class(GTK_WIDGET(dialog_), "dialog");
+    GtkWidget *content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 18);
     for (auto side : {&gtk_widget_set_margin_top, &gtk_widget_set_margin_bottom, &gtk_widget_set_margin_start,
                       &gtk_widget_set_margin_end})
-        side(content, 12);
+        side(content, 18);
     GtkWidget *message = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-    if ((GetMessageBoxType(box) & 0xF0) == MB_ICONERROR) {
+    if ((frameBox.type & 0xF0) == MB_ICONERROR) {
         GtkWidget *icon = gtk_image_new_from_icon_name("dialog-error-symbolic");
         gtk_image_set_icon_size(GTK_IMAGE(icon), GTK_ICON_SIZE_LARGE);
         gtk_widget_set_valign(icon, GTK_ALIGN_START);
         gtk_box_append(GTK_BOX(message), icon);
     }
-    GtkWidget *label = gtk_label_new(ToUtf8(text).c_str());
+    std::string text = ToUtf8(frameBox.text);
+    GtkWidget *label = gtk_label_new(text.c_str());
     gtk_label_set_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_max_width_chars(GTK_LABEL(label), 30);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     gtk_box_append(GTK_BOX(message), label);
     gtk_box_append(GTK_BOX(content), message);
-    dialogOk = gtk_button_new_with_label("OK");
-    gtk_widget_set_halign(dialogOk, GTK_ALIGN_END);
-    g_signal_connect(dialogOk, "clicked", G_CALLBACK(OnDialogOk), nullptr);
-    gtk_box_append(GTK_BOX(content), dialogOk);
-    gtk_window_set_child(dialog, content);
-    gtk_window_set_default_widget(dialog, dialogOk);
-    g_signal_connect(dialog, "close-request", G_CALLBACK(OnDialogClose), nullptr);
-    if (getenv("CELLORA_DRAWN_TEXT"))
-        g_signal_connect(dialog, "realize", G_CALLBACK(DialogRealized), this);
+    dialogOk_ = gtk_button_new_with_label(ToUtf8(frameBox.button).c_str());
+    gtk_widget_add_css_class(dialogOk_, "suggested-action");
+    gtk_widget_set_halign(dialogOk_, GTK_ALIGN_END);
+    g_signal_connect(dialogOk_, "clicked", G_CALLBACK(WindowInput::DialogOk), nullptr);
+    gtk_box_append(GTK_BOX(content), dialogOk_);
+    gtk_window_set_child(dialog_, content);
+    gtk_window_set_default_widget(dialog_, dialogOk_);
+    g_signal_connect(dialog_, "close-request", G_CALLBACK(WindowInput::DialogClose), nullptr);
+    g_signal_connect(dialog_, "realize", G_CALLBACK(WindowInput::DialogRealized), this);
+    g_signal_connect(dialog_, "unrealize", G_CALLBACK(WindowInput::DialogUnrealized), this);
     GtkEventController *key = gtk_event_controller_key_new();
-    g_signal_connect(key, "key-pressed", G_CALLBACK(OnDialogKey), nullptr);
-    gtk_widget_add_controller(GTK_WIDGET(dialog), key);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(dialog), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                   ToUtf8(text).c_str(), -1);
+    g_signal_connect(key, "key-pressed", G_CALLBACK(WindowInput::DialogKey), nullptr);
+    gtk_widget_add_controller(GTK_WIDGET(dialog_), key);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(dialog_), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, text.c_str(), -1);
+    WatchWindow(dialog_);
+    gtk_window_present(dialog_);
+    gtk_widget_grab_focus(dialogOk_);
 }
 
-void TopWindow::Sync(bool changed)
+} // namespace platform::gtk
+
+namespace platform::gtk {
+
+namespace {
+
+std::string Escaped(const char *text)
 {
-    Window *w = FromHandle(hwnd);
-    if (!w)
+    char *escaped = g_markup_escape_text(text, -1);
+    std::string out = escaped;
+    g_free(escaped);
+    return out;
+}
+
+} // namespace
+
+// The keyboard's shortcuts, listed as GNOME programs list theirs (Ctrl+?):
+// the handset's soft keys and the window's own.  Built from a description
+// the toolkit reads at run time, as the list has no other public builder
+// on every version the program runs on.
+void TopWindow::ShowShortcuts()
+{
+    if (shortcuts_) {
+        gtk_window_present(shortcuts_);
         return;
-    if (w->text != shownTitle) {
-        shownTitle = w->text;
-        gtk_window_set_title(window, ToUtf8(shownTitle).c_str());
     }
-    std::u16string labels[2];
-    bool hasBar = GetSoftKeyLabels(hwnd, labels[0], labels[1]);
-    gtk_widget_set_visible(bar, hasBar);
-    for (int i = 0; i < 2; ++i) {
-        if (labels[i] != shownLabels[i] || !presented) {
-            shownLabels[i] = labels[i];
-            SetLabel(keys[i], labels[i]);
-        }
+    std::string shortcuts;
+    auto add = [&shortcuts](const char *accel, const char *title) {
+        shortcuts += "<child><object class='GtkShortcutsShortcut'><property name='accelerator'>" + Escaped(accel) +
+                     "</property><property name='title'>" + Escaped(title) + "</property></object></child>";
+    };
+    add("F1", "Left soft key");
+    add("F2", "Right soft key");
+    for (size_t i = 0; i < kShortcutCount; ++i) {
+        const ShortcutKey &s = kShortcuts[i];
+        // Two keys doing the same are shown as one line.
+        std::string accel = s.accel;
+        if (i + 1 < kShortcutCount && kShortcuts[i + 1].does == s.does)
+            accel += std::string(" ") + kShortcuts[++i].accel;
+        add(accel.c_str(), s.meaning);
     }
-
-    HWND up = GetMessageBox(hwnd);
-    if (up != box) {
-        if (dialog) {
-            ForgetWindow(dialog);
-            gtk_window_destroy(dialog);
-        }
-        dialog = nullptr;
-        box = up;
-        OpenDialog();
-        changed = true;
-    }
-
-    if (changed) {
-        HWND hview = FindView(hwnd);
-        const Window *view = FromHandle(hview);
-        if (view && view->text != describedText) {
-            describedText = view->text;
-            std::string text;
-            AppendUtf8(text, describedText, Breaks::CrLfAsLf);
-            gtk_accessible_update_property(GTK_ACCESSIBLE(area), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                           text.c_str(), -1);
-        }
-        gtk_widget_queue_draw(area);
-    }
-    if (IsVisible(w) && !presented)
-        Present();
-    if (dialog && !gtk_widget_get_visible(GTK_WIDGET(dialog))) {
-        WatchWindow(dialog);
-        gtk_window_present(dialog);
-        gtk_widget_grab_focus(dialogOk);
-    }
+    std::string ui = "<interface><object class='GtkShortcutsWindow' id='shortcuts'><property name='modal'>1"
+                     "</property><child><object class='GtkShortcutsSection'><property name='section-name'>keys"
+                     "</property><child><object class='GtkShortcutsGroup'><property name='title'>Keys</property>" +
+                     shortcuts + "</object></child></object></child></object></interface>";
+    GtkBuilder *builder = gtk_builder_new_from_string(ui.c_str(), -1);
+    shortcuts_ = GTK_WINDOW(g_object_ref(gtk_builder_get_object(builder, "shortcuts")));
+    g_object_unref(builder);
+    gtk_window_set_transient_for(shortcuts_, window_);
+#ifdef GDK_WINDOWING_WAYLAND
+    g_signal_connect(shortcuts_, "map", G_CALLBACK(GiveAppId), nullptr);
+#endif
+    gtk_window_set_hide_on_close(shortcuts_, TRUE);
+    g_object_unref(shortcuts_); // the toolkit keeps a top-level window
+    gtk_window_present(shortcuts_);
 }
 
 } // namespace platform::gtk

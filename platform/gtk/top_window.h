@@ -1,6 +1,7 @@
-// One top-level window of the program as a GTK window: its title, the
-// client area where the view is drawn, the soft-key bar as two buttons at
-// the bottom, and a message box up over it as a modal dialog.
+// The program's window as a GTK window, drawn from the frames the core
+// presents: a header bar with the title, a banner when there is no
+// battery, the report view, the soft keys as a bar of two buttons at the
+// bottom, and a message box up over it as a modal dialog.
 // Internal to the platform layer.
 #ifndef CELLORA_GTK_TOP_WINDOW_H
 #define CELLORA_GTK_TOP_WINDOW_H
@@ -9,64 +10,65 @@
 
 #include <gtk/gtk.h>
 
-#include "coredll/coredll.h"
-#include "gtk/drawn_text.h"
+#include "coredll/frame.h"
+#include "gtk/report_view.h"
 
 namespace platform::gtk {
 
 class GtkHost;
 
-// Handset proportions, in logical pixels.
-constexpr int kDefaultWidth = 240;
-constexpr int kDefaultHeight = 320;
-
-struct TopWindow {
-    TopWindow(GtkHost &host, HWND hwnd);
+class TopWindow {
+public:
+    explicit TopWindow(GtkHost &host);
     ~TopWindow();
     TopWindow(const TopWindow &) = delete;
     TopWindow &operator=(const TopWindow &) = delete;
 
-    // Shows what changed in the window tree since the last call.
-    void Sync(bool changed);
-    void OpenDialog();
-    // The client area's size in the core's units, for a window not yet
-    // given one by the desktop.
-    static void DefaultClientSize(GtkHost &host, int &cols, int &rows);
+    void Show(const Frame &frame);
+    // The display has gone: nothing of GTK is touched again.
+    void Abandon();
+    void Remeasured();
+
+    // For the drawn-text file.
+    const Frame &Shown() const { return frame_; }
+    unsigned long Frames() const { return view_.Frames(); }
+    GtkWindow *Window() const { return window_; }
+    GtkWidget *Key(int i) const { return keys_[i]; }
+    GtkWidget *Bar() const { return bar_; }
+    GtkWindow *Dialog() const { return dialog_; }
+    GtkWidget *DialogButton() const { return dialogOk_; }
+    std::string BannerText() const;
+    void WriteDrawn() const;
+
+private:
+    friend struct WindowInput;
+    void ShowKeys(const Frame &frame);
+    void ShowBanner();
+    void OpenDialog(const FrameBox &box);
+    void CloseDialog();
     void Present();
-    // The core's window takes the client area's size (after a resize, or
-    // when the font changed).
-    void Fit(bool always = false);
-    // The user did something: the caret shows, and blinks for a while.
-    void Touched();
+    void DefaultSize();
+    void PressSoftKey(UINT vk);
+    void ShowShortcuts();
 
-    GtkHost &host;
-    HWND hwnd;
-    GtkWindow *window = nullptr;
-    GtkWidget *area = nullptr;       // the client area, where the view is drawn
-    GtkWidget *bar = nullptr;
-    GtkWidget *keys[2] = {};
-    GtkIMContext *im = nullptr;
-    GtkGesture *drag = nullptr;
-    double dragRows = 0;               // drag distance not yet scrolled, in lines
-    int areaWidth = 0, areaHeight = 0; // as GTK last gave it
+    GtkHost &host_;
+    ReportView view_;
+    GtkWindow *window_ = nullptr;
+    GtkWidget *banner_ = nullptr, *bannerLabel_ = nullptr;
+    GtkWidget *bar_ = nullptr;
+    GtkWidget *keys_[2] = {};
+    UINT keyVks_[2] = {};
+    Frame frame_;
+    bool presented_ = false;
+    bool drawnOnce_ = false;          // the window has been on the screen
+    guint dialogSource_ = 0;
+    bool abandoned_ = false;
+    unsigned long raises_ = 0;
 
-    // The message box shown as a dialog.
-    HWND box = nullptr;
-    GtkWindow *dialog = nullptr;
-    GtkWidget *dialogOk = nullptr;
-
-    std::u16string shownTitle;
-    std::u16string shownLabels[2];
-    std::u16string describedText;
-    bool presented = false;
-    bool closed = false;             // the GTK window went with the display
-
-    // The caret blinks after input, then stays shown.
-    bool caretOn = true;
-    guint blinkSource = 0;
-    gint64 blinkUntil = 0;
-    unsigned long frames = 0;
-    Drawn drawn;                     // what the last frame showed
+    GtkWindow *dialog_ = nullptr;
+    GtkWidget *dialogOk_ = nullptr;
+    std::u16string dialogText_;
+    GtkWindow *shortcuts_ = nullptr;
 };
 
 } // namespace platform::gtk

@@ -1,5 +1,6 @@
 // The scripted handset: a device of its own with a virtual clock, whose
-// user and battery follow a script.  Each time the core has nothing left to
+// user and battery follow a script, and whose show writes the text of the
+// frame on its screen.  Each time the core has nothing left to
 // do it asks the device to wait, and the device either lets the clock run
 // (a wait in progress) or carries out the script's next line; so everything
 // one line causes is handled before the next is read.  Internal to the
@@ -43,6 +44,8 @@ public:
     void Wait(uint64_t deadlineMs) override;
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override;
     void ScreenSize(int &cols, int &rows) override;
+    // Its screen is read only when the script says show.
+    bool WantsFrames() const override { return false; }
 
     // The error a show failed to write with (errno); 0 while it works and
     // when the reader closed the pipe.

@@ -165,6 +165,8 @@ int main(int argc, char **argv)
         platform::InjectFault(fault, true);
     static platform::handset::HandsetHost host(next);
     host.ApplyLeadingPower();
+    if (scriptFailed)
+        return 2; // its first event could not be had: the program never starts
     status = platform::RunProgram(host, u"");
     return host.WriteError() ? 1 : scriptFailed ? 2 : status;
 }

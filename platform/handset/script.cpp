@@ -314,7 +314,8 @@ ScriptReader::Result ScriptReader::Next(Event &event, ScriptError &error)
             typing_ = true;
             if (TypeMore(event))
                 return Result::Event;
-            error = {line_, "type: missing TEXT"};
+            error = {line_, "type: missing TEXT"}; // the line is behind us
+            return Result::Error;
         } else if (!whole) {
             error = {line_, "line longer than " + std::to_string(kMaxLine) + " bytes"};
         } else if (LineParser(line_, word, s, event, error).Parse()) {

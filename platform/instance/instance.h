@@ -113,8 +113,9 @@ public:
     // that process is gone or refused.  Waits at most about two seconds.
     // raised, if given, learns which process it was (also on failure) and
     // where it shows.  A copy that runs but does not answer counts as
-    // raised, as a hung window does, with answered false.
-    bool Raise(HWND foreign, RaisedCopy *raised = nullptr);
+    // raised, as a hung window does, with answered false.  activation,
+    // this copy's token for bringing a window to the front, goes with it.
+    bool Raise(HWND foreign, RaisedCopy *raised = nullptr, const std::string &activation = {});
 
     // What the last calls found that this copy's user should know, once:
     // that it answers for a class but others can't reach it.  Empty when
@@ -133,6 +134,8 @@ public:
     // of one of our published windows; its answer goes back to the asker.
     // Returns how many connections it handled.
     int Serve(const RaiseHandler &onRaise);
+    // While onRaise runs: the activation token the asker sent (may be empty).
+    const std::string &RaiseActivation() const;
 
 private:
     struct State;

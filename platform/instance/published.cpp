@@ -44,12 +44,12 @@ HWND PublishedWindows::Find(LPCWSTR className, LPCWSTR title)
     return found;
 }
 
-BOOL PublishedWindows::Raise(HWND foreign, std::string &told)
+BOOL PublishedWindows::Raise(HWND foreign, std::string &told, const std::string &activation)
 {
     RaisedCopy raised;
     if (!registry_ || !IsForeignHandle(foreign))
         return FALSE;
-    if (!registry_->Raise(foreign, &raised)) {
+    if (!registry_->Raise(foreign, &raised, activation)) {
         if (raised.pid <= 0)
             return FALSE; // no copy of ours was ever behind that handle
         // The launch that found it ends all the same: its user must know
@@ -111,14 +111,14 @@ int PublishedWindows::Fd() const
     return registry_ ? registry_->Fd() : -1;
 }
 
-void PublishedWindows::Serve(const std::function<std::string(HWND local)> &onRaise)
+void PublishedWindows::Serve(const std::function<std::string(HWND local, const std::string &activation)> &onRaise)
 {
     if (!registry_)
         return;
-    registry_->Serve([&onRaise](HWND local, std::string &where) {
+    registry_->Serve([this, &onRaise](HWND local, std::string &where) {
         if (!FromHandle(local))
             return false;
-        where = onRaise(local);
+        where = onRaise(local, registry_->RaiseActivation());
         return true;
     });
 }

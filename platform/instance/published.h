@@ -28,8 +28,10 @@ public:
     // says so, for this copy's user: which window, where that copy shows
     // it, and its process; or, for a copy that is there but does not
     // answer, that it does not.  When the copy closed before it could be
-    // raised, says so on standard error and returns FALSE.
-    BOOL Raise(HWND foreign, std::string &told);
+    // raised, says so on standard error and returns FALSE.  activation,
+    // this copy's token for bringing a window to the front, goes with the
+    // request.
+    BOOL Raise(HWND foreign, std::string &told, const std::string &activation = {});
 
     // A top-level window of ours now exists or has gone.
     void Created(HWND hwnd, LPCWSTR className, LPCWSTR title);
@@ -38,9 +40,9 @@ public:
 
     // Readable when another copy asks; Serve answers it.  -1 when closed.
     int Fd() const;
-    // onRaise brings one of our live windows to the front and says where
-    // it is shown (see Host::DisplayDescription).
-    void Serve(const std::function<std::string(HWND local)> &onRaise);
+    // onRaise brings one of our live windows to the front, with the
+    // asker's activation token if it sent one, and says where it is shown.
+    void Serve(const std::function<std::string(HWND local, const std::string &activation)> &onRaise);
 
     // Withdraws everything published and lets another copy answer.
     void Close();

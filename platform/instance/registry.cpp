@@ -77,6 +77,7 @@ bool IsForeignHandle(HWND hwnd)
 }
 
 struct InstanceRegistry::State {
+    std::string activation;   // the asker's token, while a raise is answered
     struct Owned {            // a class this process answers for
         int lockFd = -1;
         int listenFd = -1;
@@ -384,7 +385,10 @@ struct InstanceRegistry::State {
                 if (p.key == key && reinterpret_cast<uintptr_t>(p.local) == request.handle) {
                     HWND local = p.local; // the handler may change the list
                     std::string where;
-                    if (onRaise && onRaise(local, where)) {
+                    activation = request.activation;
+                    bool raisedHere = onRaise && onRaise(local, where);
+                    activation.clear();
+                    if (raisedHere) {
                         reply.status = wire::Status::Raised;
                         reply.where = std::move(where);
                     }
@@ -579,7 +583,12 @@ HWND InstanceRegistry::Find(LPCWSTR className, LPCWSTR title)
     }
 }
 
-bool InstanceRegistry::Raise(HWND foreign, RaisedCopy *raised)
+const std::string &InstanceRegistry::RaiseActivation() const
+{
+    return s_->activation;
+}
+
+bool InstanceRegistry::Raise(HWND foreign, RaisedCopy *raised, const std::string &activation)
 {
     uintptr_t token = reinterpret_cast<uintptr_t>(foreign) & ~uintptr_t(1);
     if (!s_->opened || !IsForeignHandle(reinterpret_cast<HWND>(token)))
@@ -595,6 +604,7 @@ bool InstanceRegistry::Raise(HWND foreign, RaisedCopy *raised)
             wire::Request request;
             request.op = wire::Op::Raise;
             request.handle = remote.handle;
+            request.activation = activation;
             asked = s_->Ask(remote.key, request, MonotonicMs() + kPatienceMs, remote.pid, nullptr, reply);
         }
         if (asked == State::Asked::Answered) {

@@ -46,12 +46,15 @@ std::string Encode(const Request &request)
     Put<uint8_t>(out, (request.hasClass ? kHasClass : 0) | (request.hasTitle ? kHasTitle : 0));
     Put<uint16_t>(out, request.hasClass ? request.className.size() : 0);
     Put<uint16_t>(out, request.hasTitle ? request.title.size() : 0);
-    Put<uint16_t>(out, 0);
+    bool activation = request.op == Op::Raise && request.activation.size() <= kMaxActivation;
+    Put<uint16_t>(out, activation ? request.activation.size() : 0);
     Put<uint64_t>(out, request.handle);
     if (request.hasClass)
         PutText(out, request.className);
     if (request.hasTitle)
         PutText(out, request.title);
+    if (activation)
+        out += request.activation;
     return out;
 }
 
@@ -87,11 +90,15 @@ Parsed Decode(std::string_view bytes, Request &request)
     uint8_t flags = Get<uint8_t>(bytes, 5);
     size_t classUnits = Get<uint16_t>(bytes, 6);
     size_t titleUnits = Get<uint16_t>(bytes, 8);
-    if (classUnits > kMaxText || titleUnits > kMaxText || Get<uint16_t>(bytes, 10) != 0)
+    size_t activationBytes = Get<uint16_t>(bytes, 10);
+    if (classUnits > kMaxText || titleUnits > kMaxText || activationBytes > kMaxActivation)
         return Parsed::Bad;
     if ((!(flags & kHasClass) && classUnits) || (!(flags & kHasTitle) && titleUnits))
         return Parsed::Bad;
-    size_t total = kHeaderSize + (classUnits + titleUnits) * sizeof(char16_t);
+    if (activationBytes && Get<uint8_t>(bytes, 4) != static_cast<uint8_t>(Op::Raise))
+        return Parsed::Bad;
+    size_t textEnd = kHeaderSize + (classUnits + titleUnits) * sizeof(char16_t);
+    size_t total = textEnd + activationBytes;
     if (bytes.size() > total)
         return Parsed::Bad;
     if (bytes.size() < total)
@@ -103,6 +110,7 @@ Parsed Decode(std::string_view bytes, Request &request)
     request.handle = Get<uint64_t>(bytes, 12);
     request.className = GetText(bytes, kHeaderSize, classUnits);
     request.title = GetText(bytes, kHeaderSize + classUnits * sizeof(char16_t), titleUnits);
+    request.activation.assign(bytes.substr(textEnd, activationBytes));
     return Parsed::Complete;
 }
 

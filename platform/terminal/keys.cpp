@@ -15,14 +15,9 @@ namespace platform::terminal {
 
 namespace {
 
-// What ncurses reads from the terminal, as the keypad table names it.
-struct CursesKey {
-    int code;
-    const char *name;
-};
-
-// Keys that ncurses decodes from the terminal's escape sequences.
-const CursesKey kFunctionKeys[] = {
+// What ncurses reads from the terminal, as the keypad table names it: keys
+// that ncurses decodes from the terminal's escape sequences.
+const NamedKeyCode kFunctionKeys[] = {
     {KEY_F(1), "F1"},          {KEY_F(2), "F2"},     {KEY_ENTER, "Enter"},   {KEY_BACKSPACE, "Backspace"},
     {KEY_DC, "Delete"},        {KEY_UP, "Up"},       {KEY_DOWN, "Down"},     {KEY_LEFT, "Left"},
     {KEY_RIGHT, "Right"},      {KEY_HOME, "Home"},   {KEY_END, "End"},       {KEY_PPAGE, "PageUp"},
@@ -30,29 +25,15 @@ const CursesKey kFunctionKeys[] = {
 };
 
 // The same keys with Shift held, which select as they move the caret.
-const CursesKey kShiftedKeys[] = {
+const NamedKeyCode kShiftedKeys[] = {
     {KEY_SLEFT, "Left"},  {KEY_SRIGHT, "Right"},  {KEY_SR, "Up"},          {KEY_SF, "Down"},
     {KEY_SHOME, "Home"},  {KEY_SEND, "End"},      {KEY_SPREVIOUS, "PageUp"}, {KEY_SNEXT, "PageDown"},
 };
 
 // Characters that are keys rather than text.
-const CursesKey kControlKeys[] = {
+const NamedKeyCode kControlKeys[] = {
     {'\r', "Enter"}, {'\n', "Enter"}, {0x7F, "Backspace"}, {0x08, "Backspace"}, {0x1B, "Esc"},
 };
-
-// The virtual key, or 0 for one the keypad doesn't have.
-template <size_t N> UINT Lookup(const CursesKey (&table)[N], int code, bool &found)
-{
-    for (const CursesKey &k : table) {
-        if (k.code == code) {
-            found = true;
-            const HostKey *key = HostKeyNamed(k.name);
-            return key ? key->vk : 0;
-        }
-    }
-    found = false;
-    return 0;
-}
 
 bool IsText(wint_t c)
 {
@@ -138,16 +119,26 @@ void ReadKeys(const Screen &screen)
         if (kind == KEY_CODE_YES) {
             MEVENT event;
             if (c == KEY_MOUSE) {
-                if (getmouse(&event) == OK && (event.bstate & BUTTON1_PRESSED))
-                    press(screen.SoftKeyAt(event.y, event.x));
+                if (getmouse(&event) == OK && (event.bstate & (BUTTON1_PRESSED | BUTTON1_RELEASED))) {
+                    // A click in the view places the caret there, as a tap
+                    // would; one on a soft key presses it.
+                    int x = 0, y = 0;
+                    bool pressed = event.bstate & BUTTON1_PRESSED;
+                    if (screen.InView(event.y, event.x, y, x)) {
+                        press(0);
+                        PointerInView(pressed ? Pointer::Press : Pointer::Release, x, y);
+                    } else if (pressed) {
+                        press(screen.SoftKeyAt(event.y, event.x));
+                    }
+                }
                 continue;
             }
-            if (UINT vk = Lookup(kShiftedKeys, int(c), found); found) {
+            if (UINT vk = KeyOfCode(kShiftedKeys, unsigned(c), found); found) {
                 press(vk, true);
                 continue;
             }
             // A key the keypad doesn't have is dropped.
-            press(Lookup(kFunctionKeys, int(c), found));
+            press(KeyOfCode(kFunctionKeys, unsigned(c), found));
         } else if (c == 0x1B) {
             // ncurses has waited for the rest of any sequence it knows: what
             // is already there is the rest of one it doesn't.
@@ -155,12 +146,12 @@ void ReadKeys(const Screen &screen)
             int nextKind = get_wch(&next);
             if (nextKind == ERR || (nextKind == OK && next == 0x1B)) {
                 PutBack(nextKind, next);
-                press(Lookup(kControlKeys, 0x1B, found)); // Esc alone
+                press(KeyOfCode(kControlKeys, 0x1Bu, found)); // Esc alone
             } else if (nextKind == OK) {
                 SkipSequence(next);
             }
             // else Alt and a key that ncurses decoded: dropped with it.
-        } else if (UINT vk = Lookup(kControlKeys, int(c), found); found) {
+        } else if (UINT vk = KeyOfCode(kControlKeys, unsigned(c), found); found) {
             press(vk);
         } else if (IsText(c)) {
             AppendUtf16(typed, char32_t(c));

@@ -20,7 +20,8 @@ void PrintUsage()
            "of the standby and talk time left.\n"
            "\n"
            "On a terminal it takes the screen; the soft keys are shown at the bottom, and a\n"
-           "click on one presses it.  Keys:\n");
+           "click on one presses it; a click in the report puts the caret there.  With\n"
+           "Shift held, the caret keys select.  Keys:\n");
     platform::PrintHostKeys();
     printf("  %-10s %s\n", "Ctrl-C", "closes the program");
     printf("\n"

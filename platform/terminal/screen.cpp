@@ -365,13 +365,21 @@ void Screen::Draw(const Frame &frame, bool forceWhole)
     getmaxyx(stdscr, rows, cols);
     erase();
     barKeys_[0] = barKeys_[1] = BarKey{};
+    viewTop_ = viewLeft_ = viewBottom_ = viewRight_ = 0;
     bool caret = false;
     int caretY = 0, caretX = 0;
     if (frame.window && rows >= 1 && cols >= 1) {
         Clip titleClip{0, 1, 0, cols};
         DrawRun(0, 0, frame.title, titleClip, A_BOLD);
-        if (rows >= 3)
+        if (rows >= 3 && frame.view.shown) {
             caret = DrawView(frame.view, 1, rows, cols, caretY, caretX);
+            viewTop_ = 1 + frame.view.rect.top;
+            viewLeft_ = frame.view.rect.left;
+            viewBottom_ = std::min(rows - 1, viewTop_ + frame.view.rows);
+            viewRight_ = std::min(cols, viewLeft_ + frame.view.textWidth);
+        }
+        if (frame.box.up)
+            viewBottom_ = viewTop_; // the box takes the clicks
         if (frame.box.up) {
             caret = false;
             DrawMessageBox(frame.box, rows, cols);
@@ -387,6 +395,15 @@ void Screen::Draw(const Frame &frame, bool forceWhole)
     refresh();
     if (frame.window)
         SetTitle(frame.title);
+}
+
+bool Screen::InView(int y, int x, int &viewY, int &viewX) const
+{
+    if (y < std::max(viewTop_, 1) || y >= viewBottom_ || x < std::max(viewLeft_, 0) || x >= viewRight_)
+        return false;
+    viewY = y - viewTop_;
+    viewX = x - viewLeft_;
+    return true;
 }
 
 UINT Screen::SoftKeyAt(int y, int x) const

@@ -56,6 +56,9 @@ public:
 
     // The soft key drawn at a cell, or 0.
     UINT SoftKeyAt(int y, int x) const;
+    // Whether a cell is in the view drawn, and where in the view's own
+    // units it is.
+    bool InView(int y, int x, int &viewY, int &viewX) const;
 
     struct BarKey {
         int row = -1, left = 0, right = 0; // cells [left, right) of row
@@ -71,6 +74,7 @@ private:
     bool titleSet_ = false;  // ...and has ours, its own kept
     std::u16string title_;
     BarKey barKeys_[2];
+    int viewTop_ = 0, viewLeft_ = 0, viewBottom_ = 0, viewRight_ = 0; // cells of the view drawn
     bool flashing_ = false;
     uint64_t flashEndsMs_ = 0;
     std::string flashOff_;

@@ -577,6 +577,15 @@ void RunPosted()
     }
 }
 
+// The selection [start, end) with the caret at one end, once the input
+// posted has been handled.
+void ExpectSelected(HWND h, DWORD start, DWORD end, DWORD caret)
+{
+    RunPosted();
+    EXPECT_EQ(Selection(h), std::make_pair(start, end));
+    EXPECT_EQ(View(h).caret, caret);
+}
+
 TEST_F(EditTest, ShiftWithTheCaretKeysSelects)
 {
     struct Key {
@@ -606,9 +615,7 @@ TEST_F(EditTest, ShiftWithTheCaretKeysSelects)
         SendMessageW(h, EM_SETSEL, c.caret, c.caret);
         for (const Key &k : c.keys)
             platform::PressKey(k.vk, k.shift);
-        RunPosted();
-        EXPECT_EQ(Selection(h), std::make_pair(c.expectStart, c.expectEnd));
-        EXPECT_EQ(View(h).caret, c.expectCaret);
+        ExpectSelected(h, c.expectStart, c.expectEnd, c.expectCaret);
         DestroyWindow(h);
     }
 }
@@ -870,9 +877,7 @@ TEST_F(EditMeasureTest, AHeldPointerSelects)
         HWND h = Create(ES_MULTILINE | ES_AUTOVSCROLL, 6, 6, text.c_str());
         for (const Step &step : c.steps)
             platform::PointerInView(step.what, step.x, step.y);
-        RunPosted();
-        EXPECT_EQ(Selection(h), std::make_pair(c.expectStart, c.expectEnd));
-        EXPECT_EQ(View(h).caret, c.expectCaret);
+        ExpectSelected(h, c.expectStart, c.expectEnd, c.expectCaret);
         DestroyWindow(h);
     }
 }

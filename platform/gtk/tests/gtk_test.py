@@ -4,9 +4,11 @@
 
 Usage: gtk_test.py CELLORA_GTK CELLORA_SIM [unittest arguments, e.g. X11Test]
        gtk_test.py CELLORA_GTK CELLORA_SIM --screenshots DOCS
-The second form takes the pictures of the window for the documentation:
-DOCS/gtk-phone.png (a phone's 360 x 720 at twice the pixels, on X) and
-DOCS/gtk-desktop.png (the window as it opens on a desktop, on Wayland).
+The second form takes the pictures of the window for the documentation, in
+DOCS: gtk-phone.png (a phone's 360 x 720 at twice the pixels, on X),
+gtk-desktop.png and gtk-desktop-dark.png (as it opens on a desktop, on
+Wayland, light and dark), gtk-large-text.png (with a font of 15 points) and
+gtk-no-battery.png (with no battery to read, on X).
 
 What the window shows is read from the text the program writes after each
 frame it draws when CELLORA_DRAWN_TEXT names a file; xdotool clicks, types
@@ -33,6 +35,7 @@ CELLORA_GTK = None
 CELLORA_SIM = None
 WAIT_S = 20  # generous: the machine may be busy, and nothing here is timed
 TITLE = "Cellora 0.8"
+APP_ID = "io.github.cellora.Cellora"
 
 
 def wait_for(condition, timeout=WAIT_S):
@@ -69,35 +72,45 @@ def handset_report(script):
 
 
 class Drawn:
-    """What the window last drew, parsed."""
+    """What the window last drew, parsed: the frame's text, then its '@' lines."""
 
     def __init__(self, text):
-        self.view, self.keys, self.box = [], {}, {}
-        self.title, self.caret, self.frame = None, None, 0
-        for line in text.split("\n"):
-            kind, _, rest = line.partition(" ")
+        self.view, self.keys, self.box, self.selection = [], {}, {}, []
+        self.title, self.caret, self.frame, self.banner, self.origin, self.thumb = None, None, 0, None, None, None
+        at = text.find("@frame ")
+        self.text, pixels = text[:at], text[at:]
+        for line in pixels.split("\n"):
+            kind, _, rest = line[1:].partition(" ")
             if kind == "frame":
                 self.frame = int(rest)
             elif kind == "title":
                 self.title = rest
-            elif kind == "view":
+            elif kind == "banner":
+                self.banner = rest
+            elif kind == "line":
                 self.view.append(rest)
+            elif kind == "selection":
+                self.selection.append(tuple(int(v) for v in rest.split()))
             elif kind == "caret":
                 self.caret = tuple(int(v) for v in rest.split())
+            elif kind == "origin":
+                self.origin = tuple(int(v) for v in rest.split())
+            elif kind == "thumb":
+                self.thumb = tuple(int(v) for v in rest.split())
             elif kind == "key":
                 side, x, y, w, h, label = (rest.split(" ", 5) + [""])[:6]
-                self.keys[side] = (int(x) + int(w) // 2, int(y) + int(h) // 2, label)
-            elif kind == "box":
-                self.box["caption"] = rest
-            elif kind == "box-text":
-                self.box["text"] = rest
+                self.keys[side] = (int(x) + int(w) // 2, int(y) + int(h) // 2, label, int(h))
             elif kind == "box-button":
                 x, y, w, h, _ = rest.split(" ", 4)
                 self.box["ok"] = (int(x) + int(w) // 2, int(y) + int(h) // 2)
+        # A message box up: its caption, its text and its button, last.
+        box = re.search(r"(?:^|\n)\n([^\n]*)\n(.*?)\n\[ ([^\n]*) \]\n\n$", self.text, re.S)
+        if box:
+            self.box.update(caption=box.group(1), text=box.group(2), button=box.group(3))
 
     def words(self):
-        return " ".join(self.view).split()
-
+        """The words of the view's whole text, as the handset shows it."""
+        return self.text.split("\n\n")[0].split() if not self.box else []
 
 class Display:
     """A display server of its own for one test."""
@@ -179,7 +192,7 @@ class WindowTest:
                 p.wait()
 
     def start(self, *args):
-        p = subprocess.Popen([CELLORA_GTK, *args], env=self.env, stdin=subprocess.DEVNULL,
+        p = subprocess.Popen([CELLORA_GTK, *args], env=self.env, cwd=self.root, stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.procs.append(p)
         return p
@@ -289,10 +302,53 @@ class X11Test(WindowTest, unittest.TestCase):
         x11.XFlush(dpy)
         x11.XCloseDisplay(dpy)
 
-    def test_title(self):
+    def user_time(self, window):
+        """The window's _NET_WM_USER_TIME, as the toolkit sets it when a window
+        is presented with a launcher's token; None while unset."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                           ctypes.c_long, ctypes.c_int, ctypes.c_ulong,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                           ctypes.POINTER(ctypes.c_void_p)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        dpy = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        self.assertTrue(dpy)
+        kind, size = ctypes.c_ulong(), ctypes.c_int()
+        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        atom = x11.XInternAtom(dpy, b"_NET_WM_USER_TIME", 0)
+        x11.XGetWindowProperty(dpy, int(window), atom, 0, 1, 0, 0, ctypes.byref(kind), ctypes.byref(size),
+                               ctypes.byref(count), ctypes.byref(after), ctypes.byref(data))
+        value = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] if count.value else None
+        if data:
+            x11.XFree(data)
+        x11.XCloseDisplay(dpy)
+        return value
+
+    def test_second_launch_hands_its_launchers_token_to_the_first(self):
+        first = self.start()
+        self.wait_report(88)
+        window = self.window(TITLE)
+        # A launcher's startup id, which on X carries the time of the click.
+        self.env["DESKTOP_STARTUP_ID"] = "launcher-1_TIME4242"
+        self.ends_with(self.start())
+        self.assertEqual(wait_for(lambda: self.user_time(window) == 4242), True)
+        first.terminate()
+        self.ends_with(first)
+
+    def test_title_and_class(self):
         p = self.start()
         window = self.window(TITLE)
         self.assertEqual(self.xdotool("getwindowname", window), TITLE.split())
+        # The launcher's entry matches the window by its class.
+        desktop = os.path.join(os.path.dirname(__file__), "..", "..", "..", "packaging", APP_ID + ".desktop")
+        with open(desktop) as f:
+            wm_class = re.search(r"^StartupWMClass=(.*)$", f.read(), re.M).group(1)
+        self.assertIn(window, self.xdotool("search", "--onlyvisible", "--class", "^%s$" % wm_class))
         p.terminate()
         self.ends_with(p)
 
@@ -301,7 +357,7 @@ class X11Test(WindowTest, unittest.TestCase):
         drawn = self.wait_report(88)
         window = self.window(TITLE)
         write_battery(self.supplies, 80)
-        x, y, _ = drawn.keys["left"]
+        x, y = drawn.keys["left"][:2]
         self.click(window, x, y)
         drawn = self.wait_report(80)
         self.assertEqual(drawn.words(), handset_report("power 0 88\nshow\npower 0 80\nkey left\nshow\n"))
@@ -316,13 +372,16 @@ class X11Test(WindowTest, unittest.TestCase):
         folder = os.path.join(self.root, "none")
         self.env["CELLORA_POWER_SUPPLY"] = folder
         p = self.start()
-        self.wait_report(255)
+        drawn = self.wait_report(255)
+        # Said in the window too: where it looked, why, and what is unknown.
+        self.assertEqual(drawn.banner, "Found no battery in %s (No such file or directory); the battery level "
+                                       "is unknown (255), and so are the times left." % folder)
         window = self.window(TITLE)
         self.xdotool("windowfocus", "--sync", window)
         self.xdotool("key", "F1")  # a second reading, which says nothing more
         write_battery(folder, 70)
         self.xdotool("key", "F1")  # a third, shown: the ones before it were read
-        self.wait_report(70)
+        self.assertIsNone(self.wait_report(70).banner)
         p.terminate()
         err = self.ends_with(p)
         self.assertEqual(err, "cellora-gtk: found no battery in %s (No such file or directory); "
@@ -346,6 +405,115 @@ class X11Test(WindowTest, unittest.TestCase):
         self.assertIsNone(self.drawn())
         self.assertEqual(os.listdir(self.env["XDG_RUNTIME_DIR"]), [])
 
+    def test_soft_keys_are_touch_sized_and_a_blank_one_is_blank(self):
+        p = self.start()
+        drawn = self.wait_report(88)
+        for side, label in (("left", "Refresh"), ("right", "")):
+            with self.subTest(side=side):
+                self.assertEqual(drawn.keys[side][2], label)
+                self.assertGreaterEqual(drawn.keys[side][3], 44)
+        p.terminate()
+        self.ends_with(p)
+
+    def test_gnome_keys_refresh_and_close(self):
+        for keys in (["F5"], ["ctrl+r"]):
+            with self.subTest(keys=keys):
+                write_battery(self.supplies, 88)
+                p = self.start()
+                self.wait_report(88)
+                window = self.window(TITLE)
+                self.xdotool("windowfocus", "--sync", window)
+                write_battery(self.supplies, 61)
+                self.xdotool("key", *keys)
+                self.wait_report(61)
+                p.terminate()
+                self.ends_with(p)
+        for key in ("ctrl+q", "ctrl+w"):
+            with self.subTest(key=key):
+                p = self.start()
+                self.wait_report(61)
+                window = self.window(TITLE)
+                self.xdotool("windowfocus", "--sync", window)
+                self.xdotool("key", key)
+                self.ends_with(p)
+
+    def test_select_with_keys_pointer_and_all(self):
+        p = self.start()
+        drawn = self.wait_report(88)
+        window = self.window(TITLE)
+        self.xdotool("windowfocus", "--sync", window)
+        x, y, line = drawn.origin
+        cases = (
+            # The first line's first word, dragged over with the pointer.
+            ("drag", lambda: self.xdotool("mousemove", "--window", window, str(x + 1), str(y + line // 2),
+                                          "mousedown", "1", "mousemove", "--window", window, str(x + 60),
+                                          str(y + line // 2), "mouseup", "1"),
+             lambda d: d.selection and d.selection[0][0] == 0 and d.selection[0][1] == 0),
+            # Shift with Down from the start of the text: the first line.
+            ("shift", lambda: self.xdotool("key", "ctrl+Home", "Home", "shift+Down"),
+             lambda d: d.selection and d.selection[0][:2] == (0, 0)),
+            ("all", lambda: self.xdotool("key", "ctrl+a"),
+             lambda d: len(d.selection) == len(d.view)),
+        )
+        for name, do, selected in cases:
+            with self.subTest(how=name):
+                self.xdotool("key", "Right")  # no selection to start from
+                self.wait_drawn(lambda d: not d.selection, "no selection")
+                do()
+                self.wait_drawn(selected, "the selection")
+        if shutil.which("xclip"):
+            self.xdotool("key", "ctrl+c")
+            copied = wait_for(lambda: subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
+                                                     capture_output=True, text=True, timeout=WAIT_S).stdout)
+            self.assertEqual(copied.split(), handset_report("power 0 88\nshow\n"))
+        p.terminate()
+        self.ends_with(p)
+
+    def test_tab_reaches_the_soft_keys(self):
+        p = self.start()
+        self.wait_report(88)
+        window = self.window(TITLE)
+        self.xdotool("windowfocus", "--sync", window)
+        write_battery(self.supplies, 57)
+        # From the view to Refresh, which Return then presses.
+        self.xdotool("key", "Tab", "Return")
+        self.wait_report(57)
+        p.terminate()
+        self.ends_with(p)
+
+    def test_context_menu_selects_all(self):
+        p = self.start()
+        drawn = self.wait_report(88)
+        window = self.window(TITLE)
+        self.xdotool("windowfocus", "--sync", window)
+        x, y, line = drawn.origin
+        self.xdotool("mousemove", "--window", window, str(x + 10), str(y + line), "click", "3")
+        # The menu's own window: Copy (greyed, nothing is selected) above
+        # Select All.
+        menus = wait_for(lambda: [w for w in self.xdotool("search", "--onlyvisible", "--class", "^Cellora$")
+                                  if w != window])
+        self.assertTrue(menus, "no menu")
+        geometry = dict(re.findall(r"(\w+)=(\d+)", " ".join(self.xdotool("getwindowgeometry", "--shell",
+                                                                          menus[0]))))
+        self.xdotool("mousemove", str(int(geometry["X"]) + int(geometry["WIDTH"]) // 2),
+                     str(int(geometry["Y"]) + int(geometry["HEIGHT"]) * 3 // 4), "click", "1")
+        self.wait_drawn(lambda d: d.selection and len(d.selection) == len(d.view), "the whole text selected")
+        p.terminate()
+        self.ends_with(p)
+
+    def test_whole_report_in_sight_at_large_text(self):
+        # A font of 15 points, the desktop's setting as GTK reads it.
+        settings = os.path.join(self.env["XDG_CONFIG_HOME"], "gtk-4.0")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-font-name=Sans 15\n")
+        p = self.start()
+        drawn = self.wait_report(88)
+        self.assertGreater(drawn.origin[2], 20, "the font was not taken")
+        self.assertEqual(" ".join(drawn.view).split(), drawn.words())
+        p.terminate()
+        self.ends_with(p)
+
     def test_typed_text_shows_until_the_next_refresh(self):
         p = self.start()
         self.wait_report(88)
@@ -364,17 +532,20 @@ class X11Test(WindowTest, unittest.TestCase):
         self.wait_report(88)
         window = self.window(TITLE)
         self.xdotool("windowfocus", "--sync", window)
-        # At the start of the second line: the view's text starts 4 pixels
-        # in and 2 down, a line is well over 10 pixels high.
-        self.click(window, 5, 2 + 12 + 6)
+        # At the start of the second line.
+        first_line = self.drawn().view[0]
+        x, y, line = self.drawn().origin
+        self.click(window, x + 1, y + line + line // 2)
         drawn = self.wait_drawn(lambda d: d.caret == (1, 0), "the caret at the second line's start")
         self.xdotool("key", "End", *["Return"] * 12)
-        drawn = self.wait_drawn(lambda d: d.caret and d.caret[0] >= 13, "the new lines")
-        first = drawn.view[0]
-        self.xdotool("mousemove", "--window", window, "100", "100", "click", "5", "click", "5")
-        drawn = self.wait_drawn(lambda d: d.view and d.view[0] != first, "the view scrolled down")
+        # The caret went down past the view's last row: the view followed.
+        drawn = self.wait_drawn(lambda d: d.caret and d.caret[0] == len(d.view) - 1 and d.view[0] != first_line,
+                                "the new lines")
+        last = drawn.view[0]
         self.xdotool("mousemove", "--window", window, "100", "100", "click", "4", "click", "4")
-        self.wait_drawn(lambda d: d.view and d.view[0] == first, "the view scrolled back")
+        self.wait_drawn(lambda d: d.view and d.view[0] != last, "the view scrolled up")
+        self.xdotool("mousemove", "--window", window, "100", "100", "click", "5", "click", "5")
+        self.wait_drawn(lambda d: d.view and d.view[0] == last, "the view scrolled back")
         p.terminate()
         self.ends_with(p)
 
@@ -412,6 +583,18 @@ class X11Test(WindowTest, unittest.TestCase):
         self.assertIsNone(first.poll())
         first.terminate()
         self.ends_with(first)
+
+    def test_quiet_without_a_session_bus(self):
+        # No bus at all, and accessibility left to the program.
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "GTK_A11Y"):
+            del self.env[name]
+        first = self.start()
+        self.wait_report(88)
+        err = self.ends_with(self.start())
+        self.assertEqual(err, "cellora-gtk: Cellora 0.8 is already running in a window (process %d); "
+                              "brought it to the front\n" % first.pid)
+        first.terminate()
+        self.assertEqual(self.ends_with(first), "")
 
     def test_a_terminal_copy_and_a_window_copy_find_each_other(self):
         cellora = os.path.join(os.path.dirname(CELLORA_SIM), "cellora")
@@ -459,6 +642,16 @@ class X11Test(WindowTest, unittest.TestCase):
 class WaylandTest(WindowTest, unittest.TestCase):
     DISPLAY_KIND = "wayland"
 
+    def test_known_to_the_desktop_by_its_id(self):
+        # The compositor matches the window to the launcher's entry by its app id.
+        self.env["WAYLAND_DEBUG"] = "client"
+        p = self.start()
+        self.wait_report(88)
+        p.terminate()
+        ids = re.findall(r'xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)', self.ends_with(p))
+        self.assertTrue(ids)
+        self.assertEqual(ids[-1], APP_ID)
+
 
 def take_screenshots(docs):
     """The pictures, taken with the tests' displays and helpers."""
@@ -467,15 +660,33 @@ def take_screenshots(docs):
         def runTest(self):
             pass
 
-    def on(kind, screen, take):
+    def on(kind, screen, take, settings="", desktop=""):
         shots = Shots()
         shots.DISPLAY_KIND, shots.SCREEN = kind, screen
         shots.setUp()
         try:
+            if settings:
+                folder = os.path.join(shots.env["XDG_CONFIG_HOME"], "gtk-4.0")
+                os.makedirs(folder)
+                with open(os.path.join(folder, "settings.ini"), "w") as f:
+                    f.write("[Settings]\n" + settings)
+            if desktop:
+                # The desktop's own settings, which GTK reads on Wayland.
+                folder = os.path.join(shots.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+                os.makedirs(folder)
+                with open(os.path.join(folder, "keyfile"), "w") as f:
+                    f.write("[org/gnome/desktop/interface]\n" + desktop)
+                shots.env["GSETTINGS_BACKEND"] = "keyfile"
             take(shots)
         finally:
             shots.tearDown()
             shots.doCleanups()
+
+    def x_shot(self, window, name):
+        xwd = subprocess.run(["xwd", "-id", window, "-silent"], env=self.env, capture_output=True, check=True)
+        pnm = subprocess.run(["xwdtopnm"], input=xwd.stdout, capture_output=True, check=True)
+        with open(os.path.join(docs, name), "wb") as f:
+            f.write(subprocess.run(["pnmtopng"], input=pnm.stdout, capture_output=True, check=True).stdout)
 
     def phone(self):
         # A phone's 360 x 720 logical pixels at twice the pixels, on X.
@@ -487,34 +698,53 @@ def take_screenshots(docs):
         self.wait_drawn(lambda d: d.keys.get("left", (0, 0))[1] > 600, "the phone's size")
         self.xdotool("windowfocus", "--sync", window)
         time.sleep(1)  # the soft keys' last paint
-        xwd = subprocess.run(["xwd", "-id", window, "-silent"], env=self.env, capture_output=True, check=True)
-        pnm = subprocess.run(["xwdtopnm"], input=xwd.stdout, capture_output=True, check=True)
-        with open(os.path.join(docs, "gtk-phone.png"), "wb") as f:
-            f.write(subprocess.run(["pnmtopng"], input=pnm.stdout, capture_output=True, check=True).stdout)
+        x_shot(self, window, "gtk-phone.png")
         p.terminate()
         self.ends_with(p)
 
-    def desktop(self):
-        # The window as it opens on a desktop, with weston's own shell.
+    def desktop(name):
+        def take(self):
+            # The window as it opens on a desktop, with weston's own shell.
+            p = self.start()
+            self.wait_report(88)
+            time.sleep(1)  # the compositor's last repaint
+            shots = os.path.join(self.root, "shots")
+            os.mkdir(shots)
+            subprocess.run(["weston-screenshooter"], cwd=shots, env=self.env, check=True)
+            shutil.move(os.path.join(shots, os.listdir(shots)[0]), os.path.join(docs, name))
+            p.terminate()
+            self.ends_with(p)
+        return take
+
+    def no_battery(self):
+        # As it opens where there is no battery (a desktop, a VM), on X; the
+        # folder named as the program's folder of its own, with a charger only.
+        supplies = os.path.join("sys", "class", "power_supply")
+        for name, text in (("AC/type", "Mains\n"), ("AC/online", "1\n")):
+            os.makedirs(os.path.dirname(os.path.join(self.root, supplies, name)), exist_ok=True)
+            with open(os.path.join(self.root, supplies, name), "w") as f:
+                f.write(text)
+        self.env["CELLORA_POWER_SUPPLY"] = supplies
         p = self.start()
-        self.wait_report(88)
-        time.sleep(1)  # the compositor's last repaint
-        shots = os.path.join(self.root, "shots")
-        os.mkdir(shots)
-        subprocess.run(["weston-screenshooter"], cwd=shots, env=self.env, check=True)
-        shutil.move(os.path.join(shots, os.listdir(shots)[0]), os.path.join(docs, "gtk-desktop.png"))
+        self.wait_report(255)
+        window = self.window(TITLE)
+        time.sleep(1)
+        x_shot(self, window, "gtk-no-battery.png")
         p.terminate()
         self.ends_with(p)
 
     on("x11", "800x1600x24", phone)
-    on("wayland", None, desktop)
+    on("wayland", None, desktop("gtk-desktop.png"))
+    on("wayland", None, desktop("gtk-desktop-dark.png"), "gtk-application-prefer-dark-theme=1\n")
+    on("wayland", None, desktop("gtk-large-text.png"), desktop="text-scaling-factor=1.5\n")
+    on("x11", "640x480x24", no_battery)
 
 
 def main():
     global CELLORA_GTK, CELLORA_SIM
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    CELLORA_GTK, CELLORA_SIM = sys.argv[1], sys.argv[2]
+    CELLORA_GTK, CELLORA_SIM = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     if sys.argv[3:4] == ["--screenshots"] and len(sys.argv) == 5:
         take_screenshots(os.path.abspath(sys.argv[4]))
         return

@@ -170,20 +170,26 @@ TEST(FindNothing, NothingRunningMeansNotFoundAndThisCopyAnswersFromNowOn)
         if (!registry.Open())
             return false;
         HWND found = registry.Find(u"cellora", u"Cellora 0.8");
-        return found && registry.Raise(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(found) | 1));
+        // With the launcher's token, for the first copy to present its window with.
+        return found && registry.Raise(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(found) | 1), nullptr,
+                                       "launcher-token-1");
     });
     std::vector<HWND> raised;
+    std::vector<std::string> activations;
     for (int i = 0; i < 200 && second.wait_for(std::chrono::seconds(0)) != std::future_status::ready; ++i) {
         pollfd p{first.Fd(), POLLIN, 0};
         if (poll(&p, 1, 50) > 0)
             first.Serve([&](HWND local, std::string &) {
                 raised.push_back(local);
+                activations.push_back(first.RaiseActivation());
                 return true;
             });
     }
     ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(second.get());
     EXPECT_EQ(raised, std::vector<HWND>{kMain});
+    EXPECT_EQ(activations, std::vector<std::string>{"launcher-token-1"});
+    EXPECT_EQ(first.RaiseActivation(), "");
 }
 
 TEST(FindNothing, UnopenedRegistryFindsAndRaisesNothing)

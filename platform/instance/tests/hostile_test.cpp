@@ -36,6 +36,13 @@ std::string Header(uint8_t op, uint8_t flags, uint16_t classUnits, uint16_t titl
     return bytes;
 }
 
+// A header announcing an activation token of the given length.
+std::string WithActivation(std::string header, uint16_t bytes)
+{
+    std::memcpy(&header[10], &bytes, 2);
+    return header + std::string(bytes, 't');
+}
+
 std::string FindRequest(const std::u16string &className, const std::u16string &title)
 {
     wire::Request request;
@@ -74,6 +81,8 @@ TEST_F(HostileTest, MalformedRequestsAreDroppedUnanswered)
         {"unknown flag", Header(1, 0x80, 0, 0)},
         {"class too long", Header(1, wire::kHasClass, wire::kMaxText + 1, 0)},
         {"length without its flag", Header(1, 0, 3, 0)},
+        {"activation token in a find", WithActivation(Header(1, 0, 0, 0), 4)},
+        {"activation token too long", WithActivation(Header(2, 0, 0, 0), wire::kMaxActivation + 1)},
         {"more than announced", FindRequest(u"cellora", u"Cellora 0.8") + "trailing"},
         {"far too much", FindRequest(u"cellora", u"Cellora 0.8") + std::string(1 << 16, '\0')},
     };

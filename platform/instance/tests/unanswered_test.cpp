@@ -3,7 +3,9 @@
 // the same rather than run beside them, and say what it found.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 
 #include <fcntl.h>
@@ -140,6 +142,19 @@ TEST(Unanswered, TheLaunchSaysWhatBecameOfTheRunningCopy)
                   "cellora: the running copy (process " + std::to_string(pid) +
                       ") closed before it could be brought to the front; start cellora again\n");
         EXPECT_EQ(told, "");
+    }
+    {
+        std::string socket = SocketPath(dir.PrivateDir(), u"cellora");
+        unlink(socket.c_str()); // the killed copy's
+        ASSERT_EQ(mkdir(socket.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((socket + "/kept").c_str(), 0700), 0);
+        platform::PublishedWindows first;
+        first.Open("cellora");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(first.Find(u"cellora", u"Cellora 0.8"), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "cellora: can't answer other copies at " + socket + ": " + std::strerror(EADDRINUSE) +
+                      "; they will find this copy but can't bring it forward\n");
     }
 }
 

@@ -258,6 +258,10 @@ class ScreenTest(unittest.TestCase):
         self.tmux("send-keys", "-t", "t", "-H", "1b", "5b", "4d", "60", "25", "25")
         self.tmux("send-keys", "-t", "t", "-l", "z")
         self.wait_screen(lambda s: last(s).endswith("shareaz"), "the right soft key did something")
+        # A click in the view puts the caret under it.
+        self.click(3, 2)
+        self.tmux("send-keys", "-t", "t", "-l", "Q")
+        self.wait_screen(lambda s: self.view_text(s)[1] == " stQart level : 88%", "a click did not place the caret")
         self.click(3, self.ROWS - 1)
         self.wait_screen(lambda s: last(s) == " Cellora 0.8, free to share", "a click on F1 did not refresh")
         self.tmux("send-keys", "-t", "t", "C-c")
