@@ -8,6 +8,6 @@ cellora_install test build
 cellora_as_owner ./test.sh "$@"
 cellora_check_build build
 jobs=${CELLORA_JOBS:-$(nproc)}
-cmake -S . -B build -G Ninja -DCELLORA_TESTS=ON
+cmake -S . -B build -G Ninja -DCELLORA_TESTS=ON -DCELLORA_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"

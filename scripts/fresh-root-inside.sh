@@ -56,6 +56,14 @@ if ! CELLORA_JOBS=2 "$tree/test.sh"; then
     fail "./test.sh"
 fi
 
+# With everything installed, the user runs the tests in their own tree (the
+# package test, which needs root, says it is skipped).
+step "as the user, in the user's tree: ./test.sh"
+if ! setpriv --reuid=user --regid=user --init-groups env HOME=/home/user USER=user \
+        CELLORA_JOBS=2 "$home/test.sh"; then
+    fail "./test.sh as the user"
+fi
+
 echo
 if [ $failures -eq 0 ]; then
     echo "the README's commands work on a fresh $(. /etc/os-release && echo "$PRETTY_NAME")"

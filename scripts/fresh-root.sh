@@ -7,7 +7,8 @@
 #     programs need and builds them as that user;
 #   - as that user, ./run.sh --version again, with nothing left to install;
 #   - as root, in a tree of root's under /tmp, ./test.sh installs what the
-#     tests need and runs every test, the package test among them.
+#     tests need and runs every test, the package test among them;
+#   - as the user, ./test.sh in their tree, everything being installed.
 #   scripts/fresh-root.sh SUITE [WORK_DIR]     (default build-ci/SUITE)
 # Run it as root; the packages apt fetches are kept in WORK_DIR for the next
 # run.  Exits 77 (skipped), saying why, where no root can be made.
