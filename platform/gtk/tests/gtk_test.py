@@ -270,6 +270,14 @@ class X11Test(WindowTest, unittest.TestCase):
         self.assertTrue(found, "no window named %r" % name)
         return found[0]
 
+    def start_focused(self):
+        """The program started, its first report shown, its window given the keyboard."""
+        p = self.start()
+        self.wait_report(88)
+        window = self.window(TITLE)
+        self.xdotool("windowfocus", "--sync", window)
+        return p, window
+
     def click(self, window, x, y):
         self.xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
 
@@ -449,10 +457,8 @@ class X11Test(WindowTest, unittest.TestCase):
                 self.ends_with(p)
 
     def test_select_with_keys_pointer_and_all(self):
-        p = self.start()
-        drawn = self.wait_report(88)
-        window = self.window(TITLE)
-        self.xdotool("windowfocus", "--sync", window)
+        p, window = self.start_focused()
+        drawn = self.drawn()
         x, y, line = drawn.origin
         cases = (
             # The first line's first word, dragged over with the pointer.
@@ -481,10 +487,7 @@ class X11Test(WindowTest, unittest.TestCase):
         self.ends_with(p)
 
     def test_tab_reaches_the_soft_keys(self):
-        p = self.start()
-        self.wait_report(88)
-        window = self.window(TITLE)
-        self.xdotool("windowfocus", "--sync", window)
+        p, window = self.start_focused()
         write_battery(self.supplies, 57)
         # From the view to Refresh, which Return then presses.
         self.xdotool("key", "Tab", "Return")
@@ -493,10 +496,8 @@ class X11Test(WindowTest, unittest.TestCase):
         self.ends_with(p)
 
     def test_context_menu_selects_all(self):
-        p = self.start()
-        drawn = self.wait_report(88)
-        window = self.window(TITLE)
-        self.xdotool("windowfocus", "--sync", window)
+        p, window = self.start_focused()
+        drawn = self.drawn()
         x, y, line = drawn.origin
         self.xdotool("mousemove", "--window", window, str(x + 10), str(y + line), "click", "3")
         # The menu's own window: Copy (greyed, nothing is selected) above
@@ -526,10 +527,7 @@ class X11Test(WindowTest, unittest.TestCase):
         self.ends_with(p)
 
     def test_typed_text_shows_until_the_next_refresh(self):
-        p = self.start()
-        self.wait_report(88)
-        window = self.window(TITLE)
-        self.xdotool("windowfocus", "--sync", window)
+        p, window = self.start_focused()
         self.xdotool("type", "--delay", "20", "Zebra")
         self.wait_drawn(lambda d: "Zebra" in " ".join(d.view), "the typed text")
         self.xdotool("key", "F1")
@@ -539,10 +537,7 @@ class X11Test(WindowTest, unittest.TestCase):
         self.ends_with(p)
 
     def test_click_places_the_caret_and_the_wheel_scrolls(self):
-        p = self.start()
-        self.wait_report(88)
-        window = self.window(TITLE)
-        self.xdotool("windowfocus", "--sync", window)
+        p, window = self.start_focused()
         # At the start of the second line.
         first_line = self.drawn().view[0]
         x, y, line = self.drawn().origin
