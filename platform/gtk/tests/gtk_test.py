@@ -131,6 +131,19 @@ class Display:
             if not number:
                 raise RuntimeError("Xvfb did not start")
             self.env = {"DISPLAY": ":" + number, "GDK_BACKEND": "x11"}
+        elif kind == "mutter":
+            # GNOME's compositor, headless, on a session bus of its own.
+            runtime = os.path.join(root, "run")
+            env = dict(os.environ, XDG_RUNTIME_DIR=runtime, HOME=root)
+            env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            self.log = open(os.path.join(root, "mutter.log"), "w")
+            self.server = subprocess.Popen(
+                ["dbus-run-session", "--", "mutter", "--headless", "--wayland", "--no-x11",
+                 "--wayland-display=wl-test", "--virtual-monitor", "640x480"],
+                env=env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+            if not wait_for(lambda: os.path.exists(os.path.join(runtime, "wl-test"))):
+                raise RuntimeError("mutter did not start")
+            self.env = {"WAYLAND_DISPLAY": "wl-test", "GDK_BACKEND": "wayland"}
         else:
             runtime = os.path.join(root, "run")
             env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
@@ -145,13 +158,17 @@ class Display:
 
     def stop(self):
         if self.server.poll() is None:
-            self.server.terminate()
+            if self.kind == "mutter":
+                # The compositor and its bus with it.
+                os.killpg(self.server.pid, signal.SIGTERM)
+            else:
+                self.server.terminate()
             try:
                 self.server.wait(10)
             except subprocess.TimeoutExpired:
                 self.server.kill()
                 self.server.wait()
-        if self.kind == "wayland":
+        if self.kind != "x11":
             self.log.close()
 
 
@@ -688,6 +705,26 @@ class WaylandTest(WindowTest, unittest.TestCase):
         self.assertEqual(ids[-1], APP_ID)
 
 
+class MutterTest(WindowTest, unittest.TestCase):
+    """Under GNOME's own compositor, which grants focus only with a valid
+    activation token."""
+
+    DISPLAY_KIND = "mutter"
+
+    def test_first_copy_presents_its_window_with_the_second_launchs_token(self):
+        # Without a seat, no window of a headless compositor ever has the
+        # keyboard: what is checked is the request that asks for it.
+        self.env["WAYLAND_DEBUG"] = "client"
+        first = self.start()
+        self.wait_report(88)
+        del self.env["WAYLAND_DEBUG"]
+        self.env["XDG_ACTIVATION_TOKEN"] = "launcher-token-7"
+        self.ends_with(self.start())
+        first.terminate()
+        err = self.ends_with(first)
+        self.assertRegex(err, r'xdg_activation_v1[@#]\d+\.activate\("launcher-token-7", wl_surface[@#]\d+\)')
+
+
 def take_screenshots(docs):
     """The pictures, taken with the tests' displays and helpers."""
 
@@ -783,7 +820,8 @@ def main():
     if sys.argv[3:4] == ["--screenshots"] and len(sys.argv) == 5:
         take_screenshots(os.path.abspath(sys.argv[4]))
         return
-    needed = {"X11Test": ["Xvfb", "xdotool"], "WaylandTest": ["weston"]}
+    needed = {"X11Test": ["Xvfb", "xdotool"], "WaylandTest": ["weston"],
+              "MutterTest": ["mutter", "dbus-run-session"]}
     wanted = sys.argv[3:] or list(needed)
     missing = [tool for suite in wanted for tool in needed.get(suite.split(".")[0], [])
                if not shutil.which(tool)]
