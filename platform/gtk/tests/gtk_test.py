@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The window program on an X server (Xvfb) and on a Wayland compositor
-(headless weston).
+"""The window program on an X server (Xvfb) and on Wayland compositors
+(headless weston, and GNOME's own, mutter, headless on a bus of its own).
 
-Usage: gtk_test.py CELLORA_GTK CELLORA_SIM [unittest arguments, e.g. X11Test]
+Usage: gtk_test.py CELLORA_GTK CELLORA_SIM [unittest arguments, e.g. X11Test,
+       WaylandTest or MutterTest]
        gtk_test.py CELLORA_GTK CELLORA_SIM --screenshots DOCS
 The second form takes the pictures of the window for the documentation, in
 DOCS: gtk-phone.png (a phone's 360 x 720 at twice the pixels, on X),
