@@ -401,9 +401,29 @@ void TopWindow::Show(const Frame &frame)
         // grants focus only so asks for.
         std::string token = host_.TakeActivation();
         if (!token.empty() && g_utf8_validate(token.c_str(), -1, nullptr))
-            gtk_window_set_startup_id(window_, token.c_str());
+            PresentWith(token);
         Present();
     }
+}
+
+// The next present asks with token: on X it carries the launch's time (and
+// ends its notice); on Wayland it is the activation token itself, which the
+// toolkit before 4.10 takes from the display rather than from the window.
+void TopWindow::PresentWith(const std::string &token)
+{
+    gtk_window_set_startup_id(window_, token.c_str());
+#ifdef GDK_WINDOWING_WAYLAND
+    GdkDisplay *display = gtk_widget_get_display(GTK_WIDGET(window_));
+    if (GDK_IS_WAYLAND_DISPLAY(display)) {
+#if GTK_CHECK_VERSION(4, 10, 0)
+        GdkSurface *surface = gtk_native_get_surface(GTK_NATIVE(window_));
+        if (GDK_IS_TOPLEVEL(surface))
+            gdk_toplevel_set_startup_id(GDK_TOPLEVEL(surface), token.c_str());
+#else
+        gdk_wayland_display_set_startup_notification_id(display, token.c_str());
+#endif
+    }
+#endif
 }
 
 void TopWindow::DefaultSize()

@@ -47,6 +47,7 @@ private:
     void OpenDialog(const FrameBox &box);
     void CloseDialog();
     void Present();
+    void PresentWith(const std::string &token);
     void DefaultSize();
     void PressSoftKey(UINT vk);
     void ShowShortcuts();

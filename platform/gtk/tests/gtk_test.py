@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The window program on an X server (Xvfb) and on a Wayland compositor
-(headless weston).
+"""The window program on an X server (Xvfb) and on Wayland compositors
+(headless weston, and GNOME's own, mutter, headless on a bus of its own).
 
-Usage: gtk_test.py CELLORA_GTK CELLORA_SIM [unittest arguments, e.g. X11Test]
+Usage: gtk_test.py CELLORA_GTK CELLORA_SIM [unittest arguments, e.g. X11Test,
+       WaylandTest or MutterTest]
        gtk_test.py CELLORA_GTK CELLORA_SIM --screenshots DOCS
 The second form takes the pictures of the window for the documentation, in
 DOCS: gtk-phone.png (a phone's 360 x 720 at twice the pixels, on X),
@@ -109,6 +110,19 @@ class Display:
             if not number:
                 raise RuntimeError("Xvfb did not start")
             self.env = {"DISPLAY": ":" + number, "GDK_BACKEND": "x11"}
+        elif kind == "mutter":
+            # GNOME's compositor, headless, on a session bus of its own.
+            runtime = os.path.join(root, "run")
+            env = dict(os.environ, XDG_RUNTIME_DIR=runtime, HOME=root)
+            env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            self.log = open(os.path.join(root, "mutter.log"), "w")
+            self.server = subprocess.Popen(
+                ["dbus-run-session", "--", "mutter", "--headless", "--wayland", "--no-x11",
+                 "--wayland-display=wl-test", "--virtual-monitor", "640x480"],
+                env=env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+            if not wait_for(lambda: os.path.exists(os.path.join(runtime, "wl-test"))):
+                raise RuntimeError("mutter did not start")
+            self.env = {"WAYLAND_DISPLAY": "wl-test", "GDK_BACKEND": "wayland"}
         else:
             runtime = os.path.join(root, "run")
             env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
@@ -123,13 +137,17 @@ class Display:
 
     def stop(self):
         if self.server.poll() is None:
-            self.server.terminate()
+            if self.kind == "mutter":
+                # The compositor and its bus with it.
+                os.killpg(self.server.pid, signal.SIGTERM)
+            else:
+                self.server.terminate()
             try:
                 self.server.wait(10)
             except subprocess.TimeoutExpired:
                 self.server.kill()
                 self.server.wait()
-        if self.kind == "wayland":
+        if self.kind != "x11":
             self.log.close()
 
 
@@ -247,6 +265,14 @@ class X11Test(WindowTest, unittest.TestCase):
         found = wait_for(lambda: self.windows(name))
         self.assertTrue(found, "no window named %r" % name)
         return found[0]
+
+    def start_focused(self):
+        """The program started, its first report shown, its window given the keyboard."""
+        p = self.start()
+        self.wait_report(88)
+        window = self.window(TITLE)
+        self.xdotool("windowfocus", "--sync", window)
+        return p, window
 
     def click(self, window, x, y):
         self.xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
@@ -427,10 +453,8 @@ class X11Test(WindowTest, unittest.TestCase):
                 self.ends_with(p)
 
     def test_select_with_keys_pointer_and_all(self):
-        p = self.start()
-        drawn = self.wait_report(88)
-        window = self.window(TITLE)
-        self.xdotool("windowfocus", "--sync", window)
+        p, window = self.start_focused()
+        drawn = self.drawn()
         x, y, line = drawn.origin
         cases = (
             # The first line's first word, dragged over with the pointer.
@@ -459,10 +483,7 @@ class X11Test(WindowTest, unittest.TestCase):
         self.ends_with(p)
 
     def test_tab_reaches_the_soft_keys(self):
-        p = self.start()
-        self.wait_report(88)
-        window = self.window(TITLE)
-        self.xdotool("windowfocus", "--sync", window)
+        p, window = self.start_focused()
         write_battery(self.supplies, 57)
         # From the view to Refresh, which Return then presses.
         self.xdotool("key", "Tab", "Return")
@@ -471,10 +492,8 @@ class X11Test(WindowTest, unittest.TestCase):
         self.ends_with(p)
 
     def test_context_menu_selects_all(self):
-        p = self.start()
-        drawn = self.wait_report(88)
-        window = self.window(TITLE)
-        self.xdotool("windowfocus", "--sync", window)
+        p, window = self.start_focused()
+        drawn = self.drawn()
         x, y, line = drawn.origin
         self.xdotool("mousemove", "--window", window, str(x + 10), str(y + line), "click", "3")
         # The menu's own window: Copy (greyed, nothing is selected) above
@@ -504,10 +523,7 @@ class X11Test(WindowTest, unittest.TestCase):
         self.ends_with(p)
 
     def test_typed_text_shows_until_the_next_refresh(self):
-        p = self.start()
-        self.wait_report(88)
-        window = self.window(TITLE)
-        self.xdotool("windowfocus", "--sync", window)
+        p, window = self.start_focused()
         self.xdotool("type", "--delay", "20", "Zebra")
         self.wait_drawn(lambda d: "Zebra" in " ".join(d.view), "the typed text")
         self.xdotool("key", "F1")
@@ -517,10 +533,7 @@ class X11Test(WindowTest, unittest.TestCase):
         self.ends_with(p)
 
     def test_click_places_the_caret_and_the_wheel_scrolls(self):
-        p = self.start()
-        self.wait_report(88)
-        window = self.window(TITLE)
-        self.xdotool("windowfocus", "--sync", window)
+        p, window = self.start_focused()
         # At the start of the second line.
         first_line = self.drawn().view[0]
         x, y, line = self.drawn().origin
@@ -671,6 +684,26 @@ class WaylandTest(WindowTest, unittest.TestCase):
         self.assertEqual(ids[-1], APP_ID)
 
 
+class MutterTest(WindowTest, unittest.TestCase):
+    """Under GNOME's own compositor, which grants focus only with a valid
+    activation token."""
+
+    DISPLAY_KIND = "mutter"
+
+    def test_first_copy_presents_its_window_with_the_second_launchs_token(self):
+        # Without a seat, no window of a headless compositor ever has the
+        # keyboard: what is checked is the request that asks for it.
+        self.env["WAYLAND_DEBUG"] = "client"
+        first = self.start()
+        self.wait_report(88)
+        del self.env["WAYLAND_DEBUG"]
+        self.env["XDG_ACTIVATION_TOKEN"] = "launcher-token-7"
+        self.ends_with(self.start())
+        first.terminate()
+        err = self.ends_with(first)
+        self.assertRegex(err, r'xdg_activation_v1[@#]\d+\.activate\("launcher-token-7", wl_surface[@#]\d+\)')
+
+
 def take_screenshots(docs):
     """The pictures, taken with the tests' displays and helpers."""
 
@@ -766,7 +799,8 @@ def main():
     if sys.argv[3:4] == ["--screenshots"] and len(sys.argv) == 5:
         take_screenshots(os.path.abspath(sys.argv[4]))
         return
-    needed = {"X11Test": ["Xvfb", "xdotool"], "WaylandTest": ["weston"]}
+    needed = {"X11Test": ["Xvfb", "xdotool"], "WaylandTest": ["weston"],
+              "MutterTest": ["mutter", "dbus-run-session"]}
     wanted = sys.argv[3:] or list(needed)
     missing = [tool for suite in wanted for tool in needed.get(suite.split(".")[0], [])
                if not shutil.which(tool)]
