@@ -21,6 +21,7 @@ compositor's headless output takes no pointer.  Exits 77 (skipped), saying
 why, where no root can be made or run.
 """
 
+import contextlib
 import ctypes
 import os
 import shutil
@@ -106,6 +107,18 @@ class Session:
         one typed before the client has taken the keymap in: a lone Shift
         goes first, and a pause."""
         self.run("wtype", "-k", "Shift_L", "-s", "250", *presses)
+
+    @contextlib.contextmanager
+    def keyboard(self):
+        """A keyboard on the seat while the block runs.  The headless
+        compositor has none but wtype's own, while it runs, and only a
+        window with the keyboard's focus is active."""
+        p = self.start({}, "wtype", "-s", str(WAIT_S * 3000))
+        try:
+            yield
+        finally:
+            os.kill(leaf(p.pid), signal.SIGTERM)
+            p.communicate()
 
     def screenshot(self, name):
         """The whole screen, as a PNG in the session folder."""
@@ -195,6 +208,10 @@ class WindowInPhoneShellTest(unittest.TestCase):
     wait_report = gtk_test.WindowTest.wait_report
     ends_with = gtk_test.WindowTest.ends_with
 
+    def drawn_text(self):
+        with open(self.drawn_path) as f:
+            return f.read()
+
     def end(self, p):
         """P asked to close as the session's end asks it, and ended with 0."""
         os.kill(leaf(p.pid), signal.SIGTERM)
@@ -213,13 +230,18 @@ class WindowInPhoneShellTest(unittest.TestCase):
         self.assertLess(right[0], PHONE[0])
         self.assertGreater(left[1], PHONE[1] * 3 // 4)
         script = "power 0 88\nshow\n"
-        for key, presses, level in (("F1", ["-k", "F1"], 80),):
-            with self.subTest(key=key):
-                write_battery(self.supplies, level)
-                self.session.type(*presses)
-                drawn = self.wait_report(level)
-                script += "power 0 %d\nkey left\nshow\n" % level
-                self.assertEqual(drawn.words(), handset_report(script))
+        # The handset's key, and the desktop's, with a keyboard on the seat
+        # throughout: the shell hands it to the window, which is active.
+        with self.session.keyboard():
+            for key, presses, level in (("F1", ["-k", "F1"], 80), ("F5", ["-k", "F5"], 70),
+                                        ("Ctrl+R", ["-M", "ctrl", "-k", "r", "-m", "ctrl"], 60)):
+                with self.subTest(key=key):
+                    write_battery(self.supplies, level)
+                    self.session.type(*presses)
+                    drawn = self.wait_report(level)
+                    script += "power 0 %d\nkey left\nshow\n" % level
+                    self.assertEqual(drawn.words(), handset_report(script))
+                    self.assertIn("\n@active 1\n", self.drawn_text())
         # The window is on the screen, at the phone's pixels.
         with open(self.session.settled_screenshot("window.png", unlike=home), "rb") as f:
             head = f.read(24)
@@ -250,8 +272,10 @@ def take_screenshots(docs):
             else:
                 p = shots.start()
                 shots.wait_report(88)
-            shutil.copy(shots.session.settled_screenshot("shot.png", unlike=home),
-                        os.path.join(docs, name))
+            # Pictured with the keyboard's focus, as a phone with keys has it.
+            with shots.session.keyboard():
+                shutil.copy(shots.session.settled_screenshot("shot.png", unlike=home),
+                            os.path.join(docs, name))
             if not program:
                 shots.end(p)
         finally:
