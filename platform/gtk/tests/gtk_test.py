@@ -589,6 +589,23 @@ class X11Test(WindowTest, unittest.TestCase):
         first.terminate()
         self.ends_with(first)
 
+    def test_resized_window_gives_the_view_its_new_size(self):
+        p = self.start()
+        whole = self.wait_report(88)
+        window = self.window(TITLE)
+        # Lower than the report: fewer lines in sight, the caret's (the
+        # report's last) among them, as the view keeps the caret in sight.
+        self.xdotool("windowsize", "--sync", window, "360", "200")
+        low = self.wait_drawn(lambda d: 0 < len(d.view) < len(whole.view), "fewer lines in sight")
+        self.assertEqual(low.view, whole.view[-len(low.view):])
+        # Wider and taller: the whole report again, its column centred.
+        self.xdotool("windowsize", "--sync", window, "900", "600")
+        grown = self.wait_drawn(lambda d: d.view[:len(whole.view)] == whole.view and d.origin[0] > whole.origin[0],
+                                "the whole report again, centred")
+        self.assertEqual(grown.words(), whole.words())
+        p.terminate()
+        self.ends_with(p)
+
     def test_quiet_without_a_session_bus(self):
         # No bus at all, and accessibility left to the program.
         for name in ("DBUS_SESSION_BUS_ADDRESS", "GTK_A11Y"):
