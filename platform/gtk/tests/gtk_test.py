@@ -565,6 +565,48 @@ class X11Test(WindowTest, unittest.TestCase):
         p.terminate()
         self.ends_with(p)
 
+    def test_scroll_bar_dragged_scrolls_the_view(self):
+        p = self.start()
+        whole = self.wait_report(88)
+        window = self.window(TITLE)
+        # Lower than the report: its last lines in sight, the bar shown as
+        # the pointer comes over the view.
+        self.xdotool("windowsize", "--sync", window, "360", "200")
+        low = self.wait_drawn(lambda d: 0 < len(d.view) < len(whole.view), "fewer lines in sight")
+        self.assertNotEqual(low.view, whole.view[:len(low.view)])
+        self.xdotool("mousemove", "--window", window, "100", "100")
+        x, y, width, height = self.wait_drawn(lambda d: d.thumb, "the scroll bar").thumb
+        # The thumb pulled past each end of the track: the view follows to
+        # the report's first lines, and back to its last.
+        for name, by, lines in (("up", -300, whole.view[:len(low.view)]), ("down", 300, low.view)):
+            with self.subTest(drag=name):
+                self.xdotool("mousemove", "--window", window, str(x + width // 2), str(y + height // 2),
+                             "mousedown", "1", "mousemove", "--window", window, str(x + width // 2),
+                             str(y + height // 2 + by // 2), "mousemove", "--window", window,
+                             str(x + width // 2), str(y + height // 2 + by), "mouseup", "1")
+                self.wait_drawn(lambda d: d.view == lines, "the view at its %s end" % name)
+                x, y, width, height = self.wait_drawn(lambda d: d.thumb, "the scroll bar").thumb
+        p.terminate()
+        self.ends_with(p)
+
+    def test_ctrl_question_lists_the_keys(self):
+        p, window = self.start_focused()
+
+        def listed():
+            return [w for w in self.xdotool("search", "--onlyvisible", "--class", "^Cellora$") if w != window]
+        # Shown, closed with Esc, and shown again.
+        for _ in range(2):
+            self.xdotool("key", "ctrl+question")
+            shown = wait_for(listed)
+            self.assertTrue(shown, "no list of the keys")
+            self.xdotool("windowfocus", "--sync", shown[0])
+            self.xdotool("key", "Escape")
+            self.assertTrue(wait_for(lambda: not listed()), "the list stayed")
+            self.xdotool("windowfocus", "--sync", window)
+        self.assertIsNone(p.poll())
+        p.terminate()
+        self.ends_with(p)
+
     def test_close_button_ends_it_with_0(self):
         p = self.start()
         self.wait_report(88)
