@@ -14,6 +14,9 @@
 #include <gdk/x11/gdkx.h>
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
+#include <errno.h>
+#include <poll.h>
+
 #include <gdk/wayland/gdkwayland.h>
 #endif
 
@@ -63,6 +66,64 @@ void WatchConnection(int fd)
     s_poll = g_main_context_get_poll_func(nullptr);
     g_main_context_set_poll_func(nullptr, PollWatchingConnection);
 }
+
+#ifdef GDK_WINDOWING_WAYLAND
+// The toolkit's Wayland source flushes what it has to send as it prepares,
+// before the poll, and ends the process (status 1) when the compositor has
+// gone.  A source before it looks first, without blocking: a hang-up, or a
+// flush of its own that finds the connection closed, makes it ready, and
+// GLib prepares no source of lower priority once one is ready.  The
+// program then closes through its own close path and runs the loop no
+// more.  What our flush sent, the toolkit's has no need to.
+struct ConnectionSource {
+    GSource base;
+    wl_display *display;
+    int fd;
+};
+
+GSource *s_connectionSource;
+
+bool ConnectionClosed(const ConnectionSource &c)
+{
+    pollfd p = {c.fd, 0, 0}; // a hang-up or an error is always reported
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return true;
+    return wl_display_flush(c.display) < 0 && errno == EPIPE;
+}
+
+gboolean ConnectionPrepare(GSource *source, gint *timeout)
+{
+    *timeout = -1;
+    return s_connection >= 0 && ConnectionClosed(*reinterpret_cast<ConnectionSource *>(source));
+}
+
+gboolean ConnectionDispatch(GSource *source, GSourceFunc callback, gpointer data)
+{
+    (void)source;
+    (void)callback;
+    (void)data;
+    if (s_connection >= 0) {
+        s_connection = -1;
+        if (s_host)
+            s_host->DisplayLost("the connection was closed");
+    }
+    // The host runs the loop no more once the display is lost.
+    return G_SOURCE_REMOVE;
+}
+
+GSourceFuncs kConnectionFuncs = {ConnectionPrepare, nullptr, ConnectionDispatch, nullptr, nullptr, nullptr};
+
+void WatchWaylandConnection(wl_display *display)
+{
+    WatchConnection(wl_display_get_fd(display));
+    auto *c = reinterpret_cast<ConnectionSource *>(g_source_new(&kConnectionFuncs, sizeof(ConnectionSource)));
+    c->display = display;
+    c->fd = wl_display_get_fd(display);
+    s_connectionSource = &c->base;
+    g_source_set_priority(s_connectionSource, G_PRIORITY_HIGH);
+    g_source_attach(s_connectionSource, nullptr);
+}
+#endif
 
 #ifdef GDK_WINDOWING_X11
 // Our windows as the X server knows them.  The toolkit names a window's X
@@ -201,7 +262,7 @@ void WatchDisplay(GdkDisplay *display, GtkHost &host)
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
     if (GDK_IS_WAYLAND_DISPLAY(display))
-        WatchConnection(wl_display_get_fd(gdk_wayland_display_get_wl_display(display)));
+        WatchWaylandConnection(gdk_wayland_display_get_wl_display(display));
 #endif
     (void)display;
 }
@@ -214,6 +275,13 @@ void StopWatchingDisplay()
     }
     s_connection = -1;
     s_host = nullptr;
+#ifdef GDK_WINDOWING_WAYLAND
+    if (s_connectionSource) {
+        g_source_destroy(s_connectionSource);
+        g_source_unref(s_connectionSource);
+        s_connectionSource = nullptr;
+    }
+#endif
 #ifdef GDK_WINDOWING_X11
     if (s_holdingErrors) {
         s_holdingErrors = false;

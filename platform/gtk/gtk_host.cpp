@@ -119,7 +119,7 @@ gboolean WatchReady(int fd, GIOCondition condition, gpointer data)
 
 } // namespace
 
-GtkHost::GtkHost() : desktop_(kProgram) {}
+GtkHost::GtkHost() : DesktopHost(kProgram) {}
 
 GtkHost::~GtkHost()
 {
@@ -197,19 +197,13 @@ void GtkHost::Stop()
     StopWatchingDisplay();
 }
 
-uint64_t GtkHost::NowMs()
-{
-    // GLib's clock, which the ready times below are on.
-    return uint64_t(g_get_monotonic_time()) / 1000;
-}
-
 void GtkHost::Wait(uint64_t deadlineMs)
 {
     if (lost_ || !started_) {
-        if (!desktop_.Loop().Wait(deadlineMs))
-            PostQuitMessage(0); // nothing left that could wake us
+        DesktopHost::Wait(deadlineMs);
         return;
     }
+    // GLib's clock is the machine's monotonic clock, the core's too.
     g_source_set_ready_time(timer_, deadlineMs == UINT64_MAX ? -1 : gint64(deadlineMs) * 1000);
     g_main_context_iteration(nullptr, TRUE);
 }
@@ -217,7 +211,7 @@ void GtkHost::Wait(uint64_t deadlineMs)
 void GtkHost::Poll()
 {
     if (lost_ || !started_)
-        desktop_.Loop().Wait(0);
+        DesktopHost::Poll();
     else
         g_main_context_iteration(nullptr, FALSE);
 }
@@ -250,7 +244,7 @@ void GtkHost::LetGo()
 
 void GtkHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 {
-    desktop_.ReadPower(status);
+    DesktopHost::ReadPower(status);
     noBattery_ = status.BatteryFlag == BATTERY_FLAG_NO_BATTERY || status.BatteryLifePercent == 255;
 }
 

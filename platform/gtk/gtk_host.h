@@ -1,7 +1,7 @@
 // The real machine as the handset, shown in a window of the desktop with
-// GTK 4: the monotonic clock, the kernel's power supplies, the window as
-// screen and keypad, and the desktop's services (signals, the single-copy
-// registry) shared with the terminal.
+// GTK 4: the desktop host's clock, power and services (signals, the
+// single-copy registry), shared with the terminal, and the window as screen
+// and keypad.
 //
 // The event loop stays the core's: each Wait runs one iteration of GLib's
 // main context, in which the desktop's descriptors are GLib sources and the
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "coredll/host.h"
-#include "desktop/desktop.h"
+#include "desktop/desktop_host.h"
 
 typedef struct _GSource GSource;
 
@@ -33,7 +33,7 @@ constexpr const char *kAppId = "io.github.cellora.Cellora";
 // class the launcher's entry names (StartupWMClass).
 constexpr const char *kAppName = "Cellora";
 
-class GtkHost final : public Host {
+class GtkHost final : public DesktopHost {
 public:
     GtkHost();
     ~GtkHost() override;
@@ -45,9 +45,11 @@ public:
     bool Start();
     void Stop();
 
-    uint64_t NowMs() override;
+    // One iteration of GLib's loop; the desktop's own wait before the
+    // toolkit has started and once the display is lost.
     void Wait(uint64_t deadlineMs) override;
     void Poll() override;
+    // The desktop's reading, and whether it found a battery.
     void ReadPower(SYSTEM_POWER_STATUS_EX &status) override;
     void ScreenSize(int &cols, int &rows) override;
     int TextWidth(std::u16string_view run) override;
@@ -79,7 +81,6 @@ public:
 private:
     void LetGo();
 
-    Desktop desktop_;
     bool started_ = false;
     bool lost_ = false;
     bool noBattery_ = false;

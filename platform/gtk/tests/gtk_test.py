@@ -15,7 +15,8 @@ What the window shows is read from the text the program writes after each
 frame it draws when CELLORA_DRAWN_TEXT names a file; xdotool clicks, types
 and finds windows on X.  Each test gets its own battery folder, runtime
 folder (so no other copy is ever found) and display server, which it ends;
-the folders are made in $TMPDIR, which the build points into the build tree.
+the folders are made in $TMPDIR, which the build points into the build tree,
+but for a compositor's runtime folder, made short in /tmp and removed with it.
 No session bus is reached (its address is set to a socket that does not
 exist, so GLib starts none) and accessibility is off (GTK_A11Y=none).
 """
@@ -97,6 +98,7 @@ class Display:
     def __init__(self, root, kind, screen="640x480x24"):
         self.kind = kind
         self.env = {}
+        self.runtime = None
         if kind == "x11":
             read, write = os.pipe()
             self.server = subprocess.Popen(
@@ -112,7 +114,7 @@ class Display:
             self.env = {"DISPLAY": ":" + number, "GDK_BACKEND": "x11"}
         elif kind == "mutter":
             # GNOME's compositor, headless, on a session bus of its own.
-            runtime = os.path.join(root, "run")
+            runtime = self.short_runtime()
             env = dict(os.environ, XDG_RUNTIME_DIR=runtime, HOME=root)
             env.pop("DBUS_SESSION_BUS_ADDRESS", None)
             self.log = open(os.path.join(root, "mutter.log"), "w")
@@ -121,10 +123,11 @@ class Display:
                  "--wayland-display=wl-test", "--virtual-monitor", "640x480"],
                 env=env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
             if not wait_for(lambda: os.path.exists(os.path.join(runtime, "wl-test"))):
+                self.stop()
                 raise RuntimeError("mutter did not start")
-            self.env = {"WAYLAND_DISPLAY": "wl-test", "GDK_BACKEND": "wayland"}
+            self.env = {"WAYLAND_DISPLAY": os.path.join(runtime, "wl-test"), "GDK_BACKEND": "wayland"}
         else:
-            runtime = os.path.join(root, "run")
+            runtime = self.short_runtime()
             env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
             self.log = open(os.path.join(root, "weston.log"), "w")
             self.server = subprocess.Popen(
@@ -132,8 +135,16 @@ class Display:
                  "--socket=wl-test", "--width=640", "--height=480", "--idle-time=0"],
                 env=env, stdout=self.log, stderr=subprocess.STDOUT)
             if not wait_for(lambda: os.path.exists(os.path.join(runtime, "wl-test"))):
+                self.stop()
                 raise RuntimeError("weston did not start")
-            self.env = {"WAYLAND_DISPLAY": "wl-test", "GDK_BACKEND": "wayland"}
+            self.env = {"WAYLAND_DISPLAY": os.path.join(runtime, "wl-test"), "GDK_BACKEND": "wayland"}
+
+    def short_runtime(self):
+        """A compositor's runtime folder of its own, private, in /tmp: its
+        socket's path must fit a socket address (108 bytes) however deep
+        the build tree is.  Clients are given the socket's whole path."""
+        self.runtime = tempfile.mkdtemp(prefix="cellora-wl-", dir="/tmp")
+        return self.runtime
 
     def stop(self):
         if self.server.poll() is None:
@@ -149,6 +160,9 @@ class Display:
                 self.server.wait()
         if self.kind != "x11":
             self.log.close()
+        if self.runtime:
+            shutil.rmtree(self.runtime, ignore_errors=True)
+            self.runtime = None
 
 
 class WindowTest:
@@ -548,6 +562,48 @@ class X11Test(WindowTest, unittest.TestCase):
         self.wait_drawn(lambda d: d.view and d.view[0] != last, "the view scrolled up")
         self.xdotool("mousemove", "--window", window, "100", "100", "click", "5", "click", "5")
         self.wait_drawn(lambda d: d.view and d.view[0] == last, "the view scrolled back")
+        p.terminate()
+        self.ends_with(p)
+
+    def test_scroll_bar_dragged_scrolls_the_view(self):
+        p = self.start()
+        whole = self.wait_report(88)
+        window = self.window(TITLE)
+        # Lower than the report: its last lines in sight, the bar shown as
+        # the pointer comes over the view.
+        self.xdotool("windowsize", "--sync", window, "360", "200")
+        low = self.wait_drawn(lambda d: 0 < len(d.view) < len(whole.view), "fewer lines in sight")
+        self.assertNotEqual(low.view, whole.view[:len(low.view)])
+        self.xdotool("mousemove", "--window", window, "100", "100")
+        x, y, width, height = self.wait_drawn(lambda d: d.thumb, "the scroll bar").thumb
+        # The thumb pulled past each end of the track: the view follows to
+        # the report's first lines, and back to its last.
+        for name, by, lines in (("up", -300, whole.view[:len(low.view)]), ("down", 300, low.view)):
+            with self.subTest(drag=name):
+                self.xdotool("mousemove", "--window", window, str(x + width // 2), str(y + height // 2),
+                             "mousedown", "1", "mousemove", "--window", window, str(x + width // 2),
+                             str(y + height // 2 + by // 2), "mousemove", "--window", window,
+                             str(x + width // 2), str(y + height // 2 + by), "mouseup", "1")
+                self.wait_drawn(lambda d: d.view == lines, "the view at its %s end" % name)
+                x, y, width, height = self.wait_drawn(lambda d: d.thumb, "the scroll bar").thumb
+        p.terminate()
+        self.ends_with(p)
+
+    def test_ctrl_question_lists_the_keys(self):
+        p, window = self.start_focused()
+
+        def listed():
+            return [w for w in self.xdotool("search", "--onlyvisible", "--class", "^Cellora$") if w != window]
+        # Shown, closed with Esc, and shown again.
+        for _ in range(2):
+            self.xdotool("key", "ctrl+question")
+            shown = wait_for(listed)
+            self.assertTrue(shown, "no list of the keys")
+            self.xdotool("windowfocus", "--sync", shown[0])
+            self.xdotool("key", "Escape")
+            self.assertTrue(wait_for(lambda: not listed()), "the list stayed")
+            self.xdotool("windowfocus", "--sync", window)
+        self.assertIsNone(p.poll())
         p.terminate()
         self.ends_with(p)
 
