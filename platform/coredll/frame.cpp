@@ -66,6 +66,9 @@ void TakeView(Window *top, FrameView &v)
         const EditLine &line = ev.lines[size_t(ev.caretLine)];
         v.caretUnit = std::min(ev.caret - line.start, line.length);
     }
+    v.caretOffset = std::min(ev.caret, v.text.size());
+    v.selStart = std::min(ev.selStart, v.text.size());
+    v.selEnd = std::min(ev.selEnd, v.text.size());
     v.scrollBar = ev.vscroll;
     if (v.scrollBar)
         PlaceThumb(v);

@@ -42,6 +42,11 @@ struct FrameView {
     int caretRow = 0;
     int caretX = 0;
     size_t caretUnit = 0;         // in UTF-16 units from the line's start
+    // The caret and the selection [selStart, selEnd) in the whole text, in
+    // UTF-16 units from its start, in sight or not, focused or not: where
+    // a screen reader reads from.
+    size_t caretOffset = 0;
+    size_t selStart = 0, selEnd = 0;
     // The scroll bar, when the view has one: the thumb's rows [thumbTop,
     // thumbTop + thumbRows) of rows; no thumb (0 rows) while all the text
     // is in sight.

@@ -7,6 +7,7 @@
 #include "coredll/utf.h"
 #include "gtk/gtk_host.h"
 #include "gtk/keys.h"
+#include "gtk/report_area.h"
 #include "gtk/text_measure.h"
 
 namespace platform::gtk {
@@ -261,7 +262,7 @@ struct ReportInput {
 
 ReportView::ReportView(GtkHost &host) : host_(host)
 {
-    area_ = GTK_WIDGET(g_object_new(GTK_TYPE_DRAWING_AREA, "accessible-role", GTK_ACCESSIBLE_ROLE_TEXT_BOX, nullptr));
+    area_ = NewReportArea();
     gtk_widget_add_css_class(area_, "view");
     gtk_widget_set_vexpand(area_, TRUE);
     gtk_widget_set_hexpand(area_, TRUE);
@@ -371,6 +372,7 @@ void ReportView::Show(const FrameView &view)
     if (abandoned_)
         return;
     view_ = view;
+    TellReportText(area_, view_);
     Describe();
     gtk_widget_queue_draw(area_);
 }

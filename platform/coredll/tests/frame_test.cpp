@@ -78,6 +78,7 @@ TEST_F(FrameTest, ShowsTheLinesInSightWithTheCaretAndTheThumb)
     EXPECT_TRUE(f.view.caretShown);
     EXPECT_EQ(f.view.caretRow, 2);
     EXPECT_EQ(f.view.caretX, 1);
+    EXPECT_EQ(f.view.caretOffset, 11u);
     // Four of eight lines in sight: a thumb of two rows, at the top.
     EXPECT_TRUE(f.view.scrollBar);
     EXPECT_EQ(f.view.thumbRows, 2);
@@ -91,7 +92,9 @@ TEST_F(FrameTest, ShowsTheLinesInSightWithTheCaretAndTheThumb)
 
     SetFocus(nullptr);
     SendMessageW(view, EM_SETSEL, 40, 40);
-    EXPECT_FALSE(platform::CurrentFrame().view.caretShown) << "the view has no focus";
+    f = platform::CurrentFrame();
+    EXPECT_FALSE(f.view.caretShown) << "the view has no focus";
+    EXPECT_EQ(f.view.caretOffset, 40u) << "kept in the whole text, in sight or not";
 }
 
 TEST_F(FrameTest, TheSelectionByLine)
@@ -108,6 +111,8 @@ TEST_F(FrameTest, TheSelectionByLine)
         SendMessageW(view, EM_SETSEL, WPARAM(c.start), LPARAM(c.end));
         platform::Frame f = platform::CurrentFrame();
         ASSERT_EQ(f.view.lines.size(), c.sel.size());
+        EXPECT_EQ(f.view.selStart, size_t(c.start));
+        EXPECT_EQ(f.view.selEnd, c.end < 0 ? f.view.text.size() : size_t(c.end));
         for (size_t i = 0; i < c.sel.size(); ++i) {
             EXPECT_EQ(f.view.lines[i].selFrom, c.sel[i].first) << c.start << "-" << c.end << " line " << i;
             EXPECT_EQ(f.view.lines[i].selTo, c.sel[i].second) << c.start << "-" << c.end << " line " << i;

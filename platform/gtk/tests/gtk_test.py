@@ -565,14 +565,20 @@ class X11Test(WindowTest, unittest.TestCase):
         p.terminate()
         self.ends_with(p)
 
-    def test_scroll_bar_dragged_scrolls_the_view(self):
+    def start_lowered(self):
+        """The program started, its window then made lower than the report:
+        the process, the window, what it drew first and what it drew then."""
         p = self.start()
         whole = self.wait_report(88)
         window = self.window(TITLE)
-        # Lower than the report: its last lines in sight, the bar shown as
-        # the pointer comes over the view.
         self.xdotool("windowsize", "--sync", window, "360", "200")
         low = self.wait_drawn(lambda d: 0 < len(d.view) < len(whole.view), "fewer lines in sight")
+        return p, window, whole, low
+
+    def test_scroll_bar_dragged_scrolls_the_view(self):
+        # The report's last lines in sight, the bar shown as the pointer
+        # comes over the view.
+        p, window, whole, low = self.start_lowered()
         self.assertNotEqual(low.view, whole.view[:len(low.view)])
         self.xdotool("mousemove", "--window", window, "100", "100")
         x, y, width, height = self.wait_drawn(lambda d: d.thumb, "the scroll bar").thumb
@@ -646,13 +652,9 @@ class X11Test(WindowTest, unittest.TestCase):
         self.ends_with(first)
 
     def test_resized_window_gives_the_view_its_new_size(self):
-        p = self.start()
-        whole = self.wait_report(88)
-        window = self.window(TITLE)
         # Lower than the report: fewer lines in sight, the caret's (the
         # report's last) among them, as the view keeps the caret in sight.
-        self.xdotool("windowsize", "--sync", window, "360", "200")
-        low = self.wait_drawn(lambda d: 0 < len(d.view) < len(whole.view), "fewer lines in sight")
+        p, window, whole, low = self.start_lowered()
         self.assertEqual(low.view, whole.view[-len(low.view):])
         # Wider and taller: the whole report again, its column centred.
         self.xdotool("windowsize", "--sync", window, "900", "600")

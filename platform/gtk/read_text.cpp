@@ -1,0 +1,74 @@
+#include "gtk/read_text.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace platform::gtk {
+
+namespace {
+
+bool IsSpace(char32_t c)
+{
+    return c == U' ' || c == U'\t' || c == U'\n';
+}
+
+} // namespace
+
+ReadText ReadTextOf(const FrameView &view)
+{
+    ReadText read;
+    std::u16string_view units = view.text;
+    // Each UTF-16 offset asked for, in order, and where it is kept.
+    std::vector<std::pair<size_t, size_t *>> at = {
+        {view.caretOffset, &read.caret}, {view.selStart, &read.selFrom}, {view.selEnd, &read.selTo}};
+    std::sort(at.begin(), at.end());
+    auto next = at.begin();
+    for (size_t i = 0; i < units.size();) {
+        for (; next != at.end() && next->first <= i; ++next)
+            *next->second = read.text.size();
+        char32_t c = units[i];
+        size_t width = 1;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            width = 2;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD; // half a pair: read as the replacement character
+        }
+        if (!(c == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n'))
+            read.text.push_back(c);
+        i += width;
+    }
+    for (; next != at.end(); ++next)
+        *next->second = read.text.size();
+    return read;
+}
+
+void RangeAt(const std::u32string &text, size_t offset, ReadBy by, size_t &start, size_t &end)
+{
+    offset = std::min(offset, text.size());
+    start = end = offset;
+    switch (by) {
+    case ReadBy::Character:
+        end = std::min(offset + 1, text.size());
+        return;
+    case ReadBy::Word:
+        while (start > 0 && !IsSpace(text[start - 1]))
+            --start;
+        while (end < text.size() && !IsSpace(text[end]))
+            ++end;
+        while (end < text.size() && IsSpace(text[end]) && text[end] != U'\n')
+            ++end;
+        return;
+    case ReadBy::Line:
+        while (start > 0 && text[start - 1] != U'\n')
+            --start;
+        while (end < text.size() && text[end] != U'\n')
+            ++end;
+        if (end < text.size())
+            ++end;
+        return;
+    }
+}
+
+} // namespace platform::gtk
