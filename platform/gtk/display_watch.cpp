@@ -32,6 +32,14 @@ GtkHost *s_host; // for Xlib's handlers, which have no user data
 int s_connection = -1; // the display's connection, once known
 GPollFunc s_poll;
 
+// The display's connection closed: watched no more, and the program told.
+void ConnectionLost()
+{
+    s_connection = -1;
+    if (s_host)
+        s_host->DisplayLost("the connection was closed");
+}
+
 // GLib's poll, with the display's connection looked at before any source
 // sees what poll said of it: the toolkit's own source ends the process
 // (status 1) on a hang-up, first of all sources.  It is shown nothing of
@@ -52,9 +60,7 @@ gint PollWatchingConnection(GPollFD *fds, guint count, gint timeout)
             --ready;
         }
     }
-    s_connection = -1;
-    if (s_host)
-        s_host->DisplayLost("the connection was closed");
+    ConnectionLost();
     return ready;
 }
 
@@ -102,11 +108,8 @@ gboolean ConnectionDispatch(GSource *source, GSourceFunc callback, gpointer data
     (void)source;
     (void)callback;
     (void)data;
-    if (s_connection >= 0) {
-        s_connection = -1;
-        if (s_host)
-            s_host->DisplayLost("the connection was closed");
-    }
+    if (s_connection >= 0)
+        ConnectionLost();
     // The host runs the loop no more once the display is lost.
     return G_SOURCE_REMOVE;
 }
