@@ -5,13 +5,18 @@
 #endif
 #include <curses.h>
 
+#include <errno.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <errno.h>
+#include <string.h>
+#include <termios.h>
 #include <unistd.h>
 #include <wchar.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -224,17 +229,71 @@ void DrawSoftKeys(int row, int cols, const FrameKey &left, const FrameKey &right
 }
 
 // Straight to the terminal, once ncurses has sent its update: a title
-// moves no cursor, so ncurses's picture of the screen still holds.
-void WriteOut(const std::string &bytes)
+// moves no cursor, so ncurses's picture of the screen still holds.  False,
+// with nothing written, while the terminal takes no output.
+bool WriteOut(const std::string &bytes)
 {
+    if (!TerminalHasRoom())
+        return false;
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
         if (n > 0)
             done += size_t(n);
         else if (n < 0 && errno != EINTR)
-            return;
+            break;
     }
+    return true;
+}
+
+// What RestoreTerminalNow gives back, taken as the screen opens: the
+// terminal's modes, and the sequences that leave the screen as curses would
+// on its way out.  Plain storage, read by whichever thread ends the process.
+struct Ending {
+    std::atomic<bool> armed{false};
+    std::atomic<bool> titleSet{false};
+    bool haveModes = false;
+    termios modes{};
+    char leave[256] = {};
+    size_t leaveLength = 0;
+};
+Ending ending;
+
+void AddLeave(const char *cap)
+{
+    if (!cap || cap == reinterpret_cast<const char *>(-1))
+        return;
+    size_t n = strlen(cap);
+    if (ending.leaveLength + n <= sizeof ending.leave) {
+        memcpy(ending.leave + ending.leaveLength, cap, n);
+        ending.leaveLength += n;
+    }
+}
+
+// The sequences curses sends as it ends, with their padding left out: keypad
+// and mouse off, the cursor shown, the screen left.
+void TakeLeave()
+{
+    ending.leaveLength = 0;
+    AddLeave(tigetstr(const_cast<char *>("rmkx")));
+    const char *mouse = tigetstr(const_cast<char *>("kmous"));
+    if (mouse && mouse != reinterpret_cast<const char *>(-1) && std::string_view(mouse).starts_with("\033["))
+        AddLeave("\033[?1006l\033[?1000l");
+    AddLeave(tigetstr(const_cast<char *>("cnorm")));
+    AddLeave(tigetstr(const_cast<char *>("rmcup")));
+    // "$<5>" and the like: delays, not characters.
+    size_t out = 0;
+    for (size_t i = 0; i < ending.leaveLength; ++i) {
+        if (ending.leave[i] == '$' && i + 1 < ending.leaveLength && ending.leave[i + 1] == '<') {
+            const char *end = static_cast<const char *>(memchr(ending.leave + i, '>', ending.leaveLength - i));
+            if (end) {
+                i = size_t(end - ending.leave);
+                continue;
+            }
+        }
+        ending.leave[out++] = ending.leave[i];
+    }
+    ending.leaveLength = out;
 }
 
 // Whether the terminal takes a window title in xterm's way (OSC 2), and a
@@ -274,6 +333,35 @@ int TextCells(std::u16string_view text)
     return cells;
 }
 
+void ClampToScreen(int &cols, int &rows)
+{
+    cols = std::min(cols, kMaxCols);
+    rows = std::min(rows, kMaxRows);
+}
+
+bool TerminalHasRoom()
+{
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    return poll(&out, 1, 0) == 1 && (out.revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) == POLLOUT;
+}
+
+void RestoreTerminalNow()
+{
+    if (!ending.armed.exchange(false))
+        return;
+    if (ending.haveModes)
+        tcsetattr(STDOUT_FILENO, TCSANOW, &ending.modes);
+    if (!TerminalHasRoom())
+        return;
+    // One try: what doesn't fit now is not waited for.
+    std::string_view leave(ending.leave, ending.leaveLength);
+    std::string out(leave);
+    if (ending.titleSet)
+        out += "\033[23;0t";
+    ssize_t written = write(STDOUT_FILENO, out.data(), out.size());
+    (void)written;
+}
+
 Screen::~Screen()
 {
     Close();
@@ -283,6 +371,10 @@ bool Screen::Open()
 {
     if (screen_)
         return true;
+    ending.haveModes = tcgetattr(STDOUT_FILENO, &ending.modes) == 0;
+    // Whatever size the environment claims, the screen starts small and
+    // takes up the terminal's own size, clamped, below.
+    use_env(FALSE);
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_)
         return false;
@@ -310,6 +402,12 @@ bool Screen::Open()
     leaveok(stdscr, FALSE);
     titles_ = TakesTitles();
     titleSet_ = false;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
+        Resize(ws.ws_col, ws.ws_row);
+    TakeLeave();
+    ending.titleSet = false;
+    ending.armed = true;
     return true;
 }
 
@@ -326,21 +424,37 @@ void Screen::SetTitle(const std::u16string &title)
         if (!IsControl(c))
             shown += c;
     out += "\033]2;" + ToUtf8(shown) + "\007";
-    WriteOut(out);
+    if (!WriteOut(out))
+        return; // tried again with the next frame
     title_ = title;
     titleSet_ = true;
+    ending.titleSet = true;
 }
 
 void Screen::Close()
 {
     if (!screen_)
         return;
+    if (!TerminalHasRoom()) {
+        // curses would wait, in its writes and for the output to drain,
+        // for as long as nobody reads: the modes are put back by hand, and
+        // curses is left as it is for the process's end.
+        RestoreTerminalNow();
+        screen_ = nullptr;
+        flashing_ = flashOffOwed_ = false;
+        titleSet_ = false;
+        return;
+    }
+    ending.armed = false;
     mousemask(0, nullptr);
     curs_set(1);
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
-    EndFlash(); // the screen the right way round before it goes
+    // The screen the right way round before it goes.
+    if (flashing_ || flashOffOwed_)
+        WriteOut(flashOff_);
+    flashing_ = flashOffOwed_ = false;
     if (titleSet_)
         WriteOut("\033[23;0t"); // the title the terminal had
     titleSet_ = false;
@@ -353,6 +467,7 @@ void Screen::Size(int &cols, int &rows) const
 
 void Screen::Resize(int cols, int rows)
 {
+    ClampToScreen(cols, rows);
     if (screen_)
         resizeterm(rows, cols);
 }
@@ -361,6 +476,8 @@ void Screen::Draw(const Frame &frame, bool forceWhole)
 {
     if (!screen_)
         return;
+    if (flashOffOwed_)
+        flashOffOwed_ = !WriteOut(flashOff_);
     int rows, cols;
     getmaxyx(stdscr, rows, cols);
     erase();
@@ -426,7 +543,8 @@ void Screen::Flash(uint64_t nowMs)
     // The screen turns over, and back once the delay the terminal asks for
     // has passed: the loop goes on meanwhile rather than sleep through it.
     FlashSteps steps = SplitFlash(cap);
-    WriteOut(steps.on);
+    if (!WriteOut(steps.on))
+        return;
     if (steps.off.empty())
         return;
     flashOff_ = steps.off;
@@ -439,13 +557,14 @@ uint64_t Screen::FlashEndsAt() const
     return flashing_ ? flashEndsMs_ : UINT64_MAX;
 }
 
-void Screen::EndFlash()
+bool Screen::EndFlash()
 {
     if (!flashing_)
-        return;
+        return true;
     flashing_ = false;
-    if (screen_)
-        WriteOut(flashOff_);
+    if (screen_ && !WriteOut(flashOff_))
+        flashOffOwed_ = true;
+    return !flashOffOwed_;
 }
 
 FlashSteps SplitFlash(std::string_view cap)

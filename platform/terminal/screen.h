@@ -25,6 +25,28 @@ int CellsOf(char32_t c);
 // The cells a run of text takes, drawn as the screen draws it.
 int TextCells(std::u16string_view text);
 
+// The most of a terminal the screen draws: any process on the terminal can
+// set its size to anything up to 65535 by 65535, and curses keeps several
+// cells' worth of memory for each cell it is given and counts them in
+// shorts.  Wider than a 4K display in the smallest font, and a few tens of
+// megabytes at most; cells past it are left undrawn.
+constexpr int kMaxCols = 1024;
+constexpr int kMaxRows = 512;
+// A terminal's size as the screen takes it up: at most kMaxCols by kMaxRows.
+void ClampToScreen(int &cols, int &rows);
+
+// Whether the terminal on standard output takes more output now: false
+// while it is stopped (Ctrl-S) or nobody reads it.  The screen is drawn only
+// then, since curses waits in its writes for as long as they take.
+bool TerminalHasRoom();
+
+// Puts the terminal's modes back as they were before the screen took it,
+// without waiting for anything: its settings at once, and the few bytes
+// that leave the screen and show the cursor only if the terminal takes them
+// now.  For the end of the process when the output is stuck; safe from any
+// thread, and once only.
+void RestoreTerminalNow();
+
 class Screen {
 public:
     Screen() = default;
@@ -36,23 +58,29 @@ public:
     // standard input.  False (and nothing changed) when the terminal type is
     // one ncurses can't drive.
     bool Open();
-    // Gives the terminal back exactly as it was found.
+    // Gives the terminal back exactly as it was found; when it takes no
+    // output now, as much of it as can be without waiting
+    // (RestoreTerminalNow).
     void Close();
     bool IsOpen() const { return screen_ != nullptr; }
 
     void Size(int &cols, int &rows) const;
-    // The terminal changed size: take up the new size.
+    // The terminal changed size: take up the new size, clamped.
     void Resize(int cols, int rows);
 
     // Draws the frame whole; forceWhole repaints every cell, not just the
     // changed ones (after a resize, or when something else drew over us).
+    // Called only while the terminal has room (TerminalHasRoom).
     void Draw(const Frame &frame, bool forceWhole);
     // Visible bell, or the audible one where the terminal has none.  The
     // screen turns back at FlashEndsAt (UINT64_MAX: not flashing), when the
-    // loop calls EndFlash; a flash under way is not started again.
+    // loop calls EndFlash; a flash under way is not started again.  No flash
+    // while the terminal has no room.
     void Flash(uint64_t nowMs);
     uint64_t FlashEndsAt() const;
-    void EndFlash();
+    // False when the terminal took no output: the screen turns back at the
+    // next Draw.
+    bool EndFlash();
 
     // The soft key drawn at a cell, or 0.
     UINT SoftKeyAt(int y, int x) const;
@@ -76,6 +104,7 @@ private:
     BarKey barKeys_[2];
     int viewTop_ = 0, viewLeft_ = 0, viewBottom_ = 0, viewRight_ = 0; // cells of the view drawn
     bool flashing_ = false;
+    bool flashOffOwed_ = false; // to send before the next frame
     uint64_t flashEndsMs_ = 0;
     std::string flashOff_;
 };

@@ -39,22 +39,21 @@ TerminalHost::~TerminalHost()
 
 void TerminalHost::Start()
 {
-    desktop_.TakeSignals({SIGINT, SIGTERM, SIGHUP, SIGWINCH}, [this](int signo) { return OnSignal(signo); });
+    desktop_.TakeSignals({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH},
+                         [this](int signo) { return OnSignal(signo); });
 
     wantScreen_ = isatty(STDOUT_FILENO) == 1;
     readKeys_ = wantScreen_ && isatty(STDIN_FILENO) == 1;
     // Characters in and out of the terminal, and the cells each takes,
     // follow the user's locale; taken up before any text is laid out, and
     // only for a screen, so that a log run doesn't pay for loading it.
-    if (wantScreen_)
+    if (wantScreen_) {
         setlocale(LC_ALL, "");
-    else
-        // Nothing to send: only the error that a closed reader raises.
-        desktop_.Loop().Add(log_.WatchFd(), 0, [this, fd = log_.WatchFd()](short) {
-            log_.ReaderGone();
-            desktop_.Loop().Remove(fd);
-            AskToClose();
-        });
+    } else {
+        // Nothing to send yet: only the error that a closed reader raises.
+        log_.Open();
+        WatchLog();
+    }
 
     desktop_.OpenRegistry([this] { return Where(); });
 }
@@ -65,6 +64,10 @@ void TerminalHost::Stop()
     if (screen_.IsOpen() && !desktop_.NoBatteryNote().empty())
         toldLater_.insert(0, "cellora: " + desktop_.NoBatteryNote() + "\n");
     screen_.Close();
+    // What the output takes now of reports still waiting; the rest is not
+    // waited for.
+    if (!log_.Gone())
+        log_.Flush();
     desktop_.Close();
     if (!toldLater_.empty()) {
         fputs(toldLater_.c_str(), stderr);
@@ -108,8 +111,8 @@ bool TerminalHost::OpenScreen()
 void TerminalHost::Wait(uint64_t deadlineMs)
 {
     DesktopHost::Wait(std::min(deadlineMs, screen_.FlashEndsAt()));
-    if (screen_.FlashEndsAt() <= NowMs())
-        screen_.EndFlash();
+    if (screen_.FlashEndsAt() <= NowMs() && !screen_.EndFlash())
+        redrawWhole_ = true; // turned back with the frame, once it can be drawn
     // A resize that left the window as it was is drawn here: the core
     // presents only frames that changed.
     if (redrawWhole_)
@@ -134,6 +137,11 @@ bool TerminalHost::OnSignal(int signo)
         Resize();
         return true;
     }
+    if (signo == SIGQUIT) {
+        // Ctrl-\\ is another way to stop it, and closes it as Ctrl-C does.
+        AskToClose();
+        return true;
+    }
     if (signo == SIGHUP) {
         // The terminal hung up: its input can only report the hang-up.
         readKeys_ = false;
@@ -149,6 +157,7 @@ bool TerminalHost::TerminalSize(int &cols, int &rows) const
         return false;
     cols = ws.ws_col;
     rows = ws.ws_row;
+    ClampToScreen(cols, rows);
     return true;
 }
 
@@ -174,8 +183,59 @@ void TerminalHost::Present(const Frame &frame)
     Show();
 }
 
+bool TerminalHost::OutputStuck()
+{
+    if (TerminalHasRoom())
+        return false;
+    if (!desktop_.Loop().Has(STDOUT_FILENO))
+        desktop_.Loop().Add(STDOUT_FILENO, POLLOUT, [this](short revents) {
+            desktop_.Loop().Remove(STDOUT_FILENO);
+            if (revents & (POLLERR | POLLHUP | POLLNVAL))
+                AskToClose(); // the terminal has gone
+            else
+                Show();
+        });
+    return true;
+}
+
+void TerminalHost::WatchLog()
+{
+    int fd = log_.Fd();
+    if (!log_.WantsWatch()) {
+        desktop_.Loop().Remove(fd);
+        return;
+    }
+    desktop_.Loop().Add(fd, log_.WatchEvents(), [this, fd](short revents) {
+        if (revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            // The reader closed its end: the reports have nowhere to go.
+            log_.ReaderGone();
+            desktop_.Loop().Remove(fd);
+            AskToClose();
+        } else {
+            LogWritten(log_.Flush());
+        }
+    });
+}
+
+void TerminalHost::LogWritten(bool ok)
+{
+    if (ok) {
+        WatchLog();
+        return;
+    }
+    // The reader has gone (quietly), or the output failed.
+    if (int error = log_.Error())
+        fprintf(stderr, "cellora: can't write the report: %s\n", strerror(error));
+    desktop_.Loop().Remove(log_.Fd());
+    AskToClose();
+}
+
 void TerminalHost::Show()
 {
+    // Drawn only once the terminal takes it, the newest frame then: curses
+    // would wait in its writes, and nothing else would be served meanwhile.
+    if (wantScreen_ && !screenFailed_ && OutputStuck())
+        return;
     if (OpenScreen()) {
         if (!drawn_ || redrawWhole_) {
             screen_.Draw(frame_, redrawWhole_);
@@ -192,14 +252,7 @@ void TerminalHost::Show()
     redrawWhole_ = false;
     if (log_.Gone())
         return;
-    int watched = log_.WatchFd();
-    if (!log_.Update(frame_)) {
-        // The reader has gone (quietly), or the output failed.
-        if (int error = log_.Error())
-            fprintf(stderr, "cellora: can't write the report: %s\n", strerror(error));
-        desktop_.Loop().Remove(watched);
-        AskToClose();
-    }
+    LogWritten(log_.Update(frame_));
 }
 
 void TerminalHost::ScreenSize(int &cols, int &rows)

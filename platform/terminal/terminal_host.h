@@ -21,8 +21,8 @@ public:
     TerminalHost();
     ~TerminalHost() override;
 
-    // Takes the process's signals (SIGINT, SIGTERM and SIGHUP close the
-    // program, SIGWINCH resizes, SIGPIPE is ignored) and chooses between the
+    // Takes the process's signals (SIGINT, SIGTERM, SIGHUP and SIGQUIT close
+    // the program, SIGWINCH resizes, SIGPIPE is ignored) and chooses between the
     // screen (standard output is a terminal) and the log (it isn't).  The
     // screen itself is taken only once there is something to show, so a copy
     // that finds another running leaves the terminal untouched.
@@ -43,6 +43,12 @@ private:
     bool OpenScreen();
     // Draws the frame on the screen, or writes it to the log.
     void Show();
+    // The terminal takes no output now: Show is called again once it does.
+    bool OutputStuck();
+    // The log's descriptor watched for room and for its reader going.
+    void WatchLog();
+    // After a write to the log: goes on watching, or closes the program.
+    void LogWritten(bool ok);
     bool OnSignal(int signo);
     void Resize();
     void KeysReady(short revents);
