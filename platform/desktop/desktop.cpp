@@ -13,6 +13,15 @@
 
 namespace platform {
 
+namespace {
+
+bool IsEnding(int signo)
+{
+    return signo == SIGINT || signo == SIGTERM || signo == SIGHUP || signo == SIGQUIT;
+}
+
+} // namespace
+
 Desktop::Desktop(const char *program) : program_(program) {}
 
 Desktop::~Desktop()
@@ -27,6 +36,15 @@ void Desktop::TakeSignals(std::initializer_list<int> signals, std::function<bool
     onSignal_ = std::move(onSignal);
     signalFd_ = OpenSignalFd(program_, signals);
     watches_.Add(signalFd_, POLLIN, [this](short) { ReadSignals(); });
+    if (signalFd_ < 0)
+        return;
+    // Those that end the program end it even while the loop is held.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int s : signals)
+        if (IsEnding(s))
+            sigaddset(&ending, s);
+    GuardEnding(program_, ending);
 }
 
 void Desktop::ReadSignals()
@@ -36,8 +54,10 @@ void Desktop::ReadSignals()
         int signo = int(info.ssi_signo);
         if (onSignal_ && onSignal_(signo))
             continue;
-        if (signo == SIGINT || signo == SIGTERM || signo == SIGHUP)
+        if (IsEnding(signo)) {
+            EndingBegan();
             AskToClose();
+        }
     }
 }
 

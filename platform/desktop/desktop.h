@@ -27,9 +27,11 @@ public:
     Desktop &operator=(const Desktop &) = delete;
 
     // Takes the signals given, which then wake the loop only when sent.
-    // SIGINT, SIGTERM and SIGHUP close the program through its own close
-    // path; onSignal, given the number, is asked first, and may take one
-    // (true) or leave it to that.  Called before any thread starts.
+    // SIGINT, SIGTERM, SIGHUP and SIGQUIT close the program through its own
+    // close path, and end the process a second later if the loop is held
+    // where it can't close it (signals/signals.h); onSignal, given the
+    // number, is asked first, and may take one (true) or leave it to that.
+    // Called before any thread starts.
     void TakeSignals(std::initializer_list<int> signals, std::function<bool(int signo)> onSignal = {});
 
     // Opens the single-copy registry and becomes the core's other copies.
