@@ -23,6 +23,7 @@
 
 #include "coredll/edit.h"
 #include "coredll/utf.h"
+#include "signals/signals.h"
 
 namespace platform::terminal {
 
@@ -347,6 +348,8 @@ bool TerminalHasRoom()
 
 void RestoreTerminalNow()
 {
+    // Only calls that are safe from a signal handler: the loop's thread may
+    // be anywhere, in curses or in malloc.
     if (!ending.armed.exchange(false))
         return;
     if (ending.haveModes)
@@ -354,11 +357,15 @@ void RestoreTerminalNow()
     if (!TerminalHasRoom())
         return;
     // One try: what doesn't fit now is not waited for.
-    std::string_view leave(ending.leave, ending.leaveLength);
-    std::string out(leave);
-    if (ending.titleSet)
-        out += "\033[23;0t";
-    ssize_t written = write(STDOUT_FILENO, out.data(), out.size());
+    static const char kTitleBack[] = "\033[23;0t";
+    char out[sizeof ending.leave + sizeof kTitleBack];
+    size_t n = ending.leaveLength;
+    memcpy(out, ending.leave, n);
+    if (ending.titleSet) {
+        memcpy(out + n, kTitleBack, sizeof kTitleBack - 1);
+        n += sizeof kTitleBack - 1;
+    }
+    ssize_t written = write(STDOUT_FILENO, out, n);
     (void)written;
 }
 
@@ -408,6 +415,7 @@ bool Screen::Open()
     TakeLeave();
     ending.titleSet = false;
     ending.armed = true;
+    SetEndingRestore(RestoreTerminalNow);
     return true;
 }
 
@@ -445,12 +453,14 @@ void Screen::Close()
         titleSet_ = false;
         return;
     }
-    ending.armed = false;
     mousemask(0, nullptr);
     curs_set(1);
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
+    // Until here the ending's guard, if this waits after all, puts back the
+    // modes itself.
+    ending.armed = false;
     // The screen the right way round before it goes.
     if (flashing_ || flashOffOwed_)
         WriteOut(flashOff_);

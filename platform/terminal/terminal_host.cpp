@@ -69,8 +69,12 @@ void TerminalHost::Stop()
     if (!log_.Gone())
         log_.Flush();
     desktop_.Close();
+    // Not waited for either: standard error is most often the terminal
+    // that took no more output.
     if (!toldLater_.empty()) {
-        fputs(toldLater_.c_str(), stderr);
+        pollfd err{STDERR_FILENO, POLLOUT, 0};
+        if (poll(&err, 1, 0) == 1 && (err.revents & POLLOUT))
+            fputs(toldLater_.c_str(), stderr);
         toldLater_.clear();
     }
 }
@@ -135,11 +139,6 @@ bool TerminalHost::OnSignal(int signo)
 {
     if (signo == SIGWINCH) {
         Resize();
-        return true;
-    }
-    if (signo == SIGQUIT) {
-        // Ctrl-\\ is another way to stop it, and closes it as Ctrl-C does.
-        AskToClose();
         return true;
     }
     if (signo == SIGHUP) {

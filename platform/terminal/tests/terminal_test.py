@@ -9,6 +9,7 @@ tests their own tmux server, its socket in the test's folder.  The folders
 are made in $TMPDIR, which the build points into the build tree.
 """
 
+import fcntl
 import os
 import re
 import select
@@ -356,6 +357,103 @@ class ScreenTest(unittest.TestCase):
                 self.tmux("kill-server")
                 self.assertEqual(self.exit_code(), "EXIT=0")
 
+    def program_pid(self):
+        """The process of cellora, the pane's shell's child."""
+        shell = self.tmux("display-message", "-p", "-t", "t", "#{pane_pid}").strip()
+
+        def child():
+            try:
+                with open("/proc/%s/task/%s/children" % (shell, shell)) as f:
+                    pids = f.read().split()
+            except OSError:
+                return None
+            for pid in pids:
+                try:
+                    if os.path.realpath("/proc/%s/exe" % pid) == os.path.realpath(CELLORA):
+                        return int(pid)
+                except OSError:
+                    pass
+            return None
+        pid = wait_for(child)
+        self.assertTrue(pid, "no cellora under the pane's shell")
+        return pid
+
+    def assert_terminal_given_back(self):
+        self.assertEqual(self.exit_code(), "EXIT=0")
+        with open(os.path.join(self.dir.name, "stty-before")) as before, \
+                open(os.path.join(self.dir.name, "stty-after")) as after:
+            self.assertEqual(before.read(), after.read())
+
+    def test_terminal_set_larger_than_a_screen_can_be(self):
+        # Any process on the terminal can set its size: the program lives
+        # through sizes curses can't count (past 32767) or hold (10000 by
+        # 10000 would be gigabytes), draws at most a bounded screen, and
+        # draws the terminal's own size again once it is set back.
+        self.start_from_shell()
+        self.wait_report()
+        tty = self.tmux("display-message", "-p", "-t", "t", "#{pane_tty}").strip()
+        pid = self.program_pid()
+        for i, (cols, rows) in enumerate(((40000, 16), (10000, 10000), (65535, 65535))):
+            with self.subTest(cols=cols, rows=rows):
+                subprocess.run(["stty", "-F", tty, "cols", str(cols), "rows", str(rows)], check=True)
+                # Keys after the resize, read after it: typed into the view
+                # laid out at the new size.
+                self.tmux("send-keys", "-t", "t", "-l", "k%d" % i)
+                subprocess.run(["stty", "-F", tty, "cols", str(self.COLS), "rows", str(self.ROWS)], check=True)
+                self.wait_screen(lambda s: self.view_text(s)[9].endswith("share" + "".join(
+                    "k%d" % k for k in range(i + 1))) and s[-1] == BAR, "not drawn again at 40x16")
+                with open("/proc/%d/status" % pid) as f:
+                    peak = int(re.search(r"VmHWM:\s*(\d+) kB", f.read()).group(1))
+                self.assertLess(peak, 256 * 1024, "peak memory in kB")
+        self.tmux("send-keys", "-t", "t", "C-c")
+        self.assert_terminal_given_back()
+
+    def test_ctrl_backslash_closes_as_ctrl_c_does(self):
+        self.start_from_shell()
+        self.wait_report()
+        self.tmux("send-keys", "-t", "t", "C-\\")
+        self.assert_terminal_given_back()
+        self.wait_screen(lambda s: "after-cellora" in s, "the shell did not go on")
+        self.assertFalse(any(TITLE in r for r in self.screen()))
+
+    def test_terminal_that_takes_no_output(self):
+        # Output stopped with Ctrl-S (the terminal's flow control, on while
+        # the screen runs): keys are still read and other copies answered,
+        # the newest frame is drawn once the output goes on, and a signal
+        # ends the program at once with the terminal's modes given back.
+        self.start_from_shell()
+        self.wait_report()
+        pid = self.program_pid()
+        self.tmux("send-keys", "-t", "t", "C-s")
+        self.tmux("send-keys", "-t", "t", "-l", "one")
+        self.tmux("send-keys", "-t", "t", "-l", "two")
+        second = subprocess.run([CELLORA], env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=WAIT_S)
+        self.assertEqual(second.returncode, 0)
+        self.assertRegex(second.stderr.decode(), r"^cellora: %s is already running on the terminal " % TITLE)
+        self.assertFalse(any("onetwo" in r for r in self.screen()), "drawn while the output was stopped")
+        self.tmux("send-keys", "-t", "t", "C-q")
+        self.wait_screen(lambda s: self.view_text(s)[9].endswith("shareonetwo"), "the newest frame not drawn")
+
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal=sig.name):
+                if sig != signal.SIGTERM:
+                    os.remove(self.rc_file)
+                    self.kill_server(self.socket)
+                    self.socket += "-" + sig.name
+                    self.start_from_shell()
+                    self.wait_report()
+                    pid = self.program_pid()
+                self.tmux("send-keys", "-t", "t", "C-s")
+                self.tmux("send-keys", "-t", "t", "-l", "x")
+                # The key read and its frame held before the signal comes.
+                time.sleep(0.3)
+                sent = time.monotonic()
+                os.kill(pid, sig)
+                self.assertNotEqual(self.exit_code(), "still running")
+                self.assertLess(time.monotonic() - sent, 2.0, "seconds to end")
+                self.assert_terminal_given_back()
+
 
 class LogTest(unittest.TestCase):
     """cellora with its standard output not a terminal."""
@@ -505,6 +603,61 @@ class LogTest(unittest.TestCase):
                     proc.kill()
                     proc.wait()
                     proc.stderr.close()
+
+    def test_reader_that_reads_nothing(self):
+        # cellora | sleep infinity, once the pipe is full: a signal still ends
+        # it at once and a second copy is still answered; a reader that
+        # reads again gets the reports whole and in order.
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal=sig.name):
+                r, w = os.pipe()
+                try:
+                    fcntl.fcntl(w, fcntl.F_SETPIPE_SZ, 4096)
+                    os.set_blocking(w, False)
+                    filled = 0
+                    try:
+                        while True:
+                            filled += os.write(w, b"-" * 4096)
+                    except BlockingIOError:
+                        pass
+                    os.set_blocking(w, True)
+                    root = os.path.join(self.dir.name, "stuck-" + sig.name)
+                    proc = self.start("stuck-" + sig.name, stdout=w, stderr=subprocess.PIPE)
+                    try:
+                        env = make_world(root, fresh=False)
+                        second = subprocess.run([CELLORA], env=env, stdin=subprocess.DEVNULL,
+                                                capture_output=True, timeout=WAIT_S)
+                        self.assertEqual(second.returncode, 0)
+                        self.assertRegex(second.stderr.decode(),
+                                         r"^cellora: %s is already running and writing its reports to a pipe "
+                                         % re.escape(TITLE))
+                        if sig == signal.SIGTERM:
+                            # The reader reads again: the filling, then the
+                            # first report, whole.
+                            os.set_blocking(r, False)
+                            got = b""
+                            deadline = time.monotonic() + WAIT_S
+                            while b"\n\n" not in got[filled:] and time.monotonic() < deadline:
+                                select.select([r], [], [], 0.1)
+                                try:
+                                    got += os.read(r, 65536)
+                                except BlockingIOError:
+                                    pass
+                            self.assertEqual(got[:filled], b"-" * filled)
+                            self.assertEqual(got[filled:].decode().split("\n")[0], FIRST_LINE)
+                            self.assertTrue(got.endswith(b"\n\n"), got[filled:])
+                        sent = time.monotonic()
+                        proc.send_signal(sig)
+                        self.assertEqual(proc.wait(timeout=WAIT_S), 0)
+                        self.assertLess(time.monotonic() - sent, 2.0, "seconds to end")
+                        self.assertEqual(proc.stderr.read(), b"")
+                    finally:
+                        proc.kill()
+                        proc.wait()
+                        proc.stderr.close()
+                finally:
+                    os.close(r)
+                    os.close(w)
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:
