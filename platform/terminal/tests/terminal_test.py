@@ -402,11 +402,36 @@ class ScreenTest(unittest.TestCase):
                 subprocess.run(["stty", "-F", tty, "cols", str(self.COLS), "rows", str(self.ROWS)], check=True)
                 self.wait_screen(lambda s: self.view_text(s)[9].endswith("share" + "".join(
                     "k%d" % k for k in range(i + 1))) and s[-1] == BAR, "not drawn again at 40x16")
-                with open("/proc/%d/status" % pid) as f:
-                    peak = int(re.search(r"VmHWM:\s*(\d+) kB", f.read()).group(1))
-                self.assertLess(peak, 256 * 1024, "peak memory in kB")
+                self.assert_peak_memory_bounded(pid)
         self.tmux("send-keys", "-t", "t", "C-c")
         self.assert_terminal_given_back()
+
+        # Started on a terminal that large already.
+        self.kill_server(self.socket)
+        self.socket += "-started"
+        os.remove(self.rc_file)
+        script = os.path.join(self.dir.name, "large.sh")
+        with open(script, "w") as f:
+            f.write("stty cols 65535 rows 65535\n")
+            f.write("%s\n" % shlex.quote(CELLORA))
+            f.write("echo EXIT=$? > %s\n" % shlex.quote(self.rc_file))
+            f.write("exec sleep 600\n")
+        self.start("bash " + shlex.quote(script))
+        pid = self.program_pid()
+        tty = self.tmux("display-message", "-p", "-t", "t", "#{pane_tty}").strip()
+        # Once it reads keys it has drawn its first frame, at that size.
+        self.tmux("send-keys", "-t", "t", "-l", "big")
+        subprocess.run(["stty", "-F", tty, "cols", str(self.COLS), "rows", str(self.ROWS)], check=True)
+        self.wait_screen(lambda s: self.view_text(s)[9].endswith("sharebig") and s[-1] == BAR,
+                         "not drawn again at 40x16")
+        self.assert_peak_memory_bounded(pid)
+        self.tmux("send-keys", "-t", "t", "C-c")
+        self.assertEqual(self.exit_code(), "EXIT=0")
+
+    def assert_peak_memory_bounded(self, pid):
+        with open("/proc/%d/status" % pid) as f:
+            peak = int(re.search(r"VmHWM:\s*(\d+) kB", f.read()).group(1))
+        self.assertLess(peak, 256 * 1024, "peak memory in kB")
 
     def test_ctrl_backslash_closes_as_ctrl_c_does(self):
         self.start_from_shell()
