@@ -42,11 +42,11 @@ bool IsText(wint_t c)
 
 // The next input, waiting up to the escape delay for it: the rest of a
 // sequence the terminal sent at once may still be on its way.
-int NextWithin(wint_t &c)
+int NextWithin(WINDOW *keys, wint_t &c)
 {
-    wtimeout(stdscr, get_escdelay());
-    int kind = get_wch(&c);
-    nodelay(stdscr, TRUE);
+    wtimeout(keys, get_escdelay());
+    int kind = wget_wch(keys, &c);
+    nodelay(keys, TRUE);
     return kind;
 }
 
@@ -63,13 +63,13 @@ void PutBack(int kind, wint_t c)
 // (ESC O) up to its final byte, a string (OSC, DCS and the like) up to BEL
 // or ESC \, anything else (Alt and a key) as it is.  A key that interrupts
 // it is put back.
-void SkipSequence(wint_t first)
+void SkipSequence(WINDOW *keys, wint_t first)
 {
     constexpr int kLongest = 256;
     wint_t c;
     if (first == '[' || first == 'O') {
         for (int i = 0; i < kLongest; ++i) {
-            int kind = NextWithin(c);
+            int kind = NextWithin(keys, c);
             if (kind != OK) {
                 PutBack(kind, c);
                 return;
@@ -84,7 +84,7 @@ void SkipSequence(wint_t first)
     } else if (first == ']' || first == 'P' || first == '_' || first == '^' || first == 'X') {
         bool escape = false;
         for (int i = 0; i < kLongest; ++i) {
-            int kind = NextWithin(c);
+            int kind = NextWithin(keys, c);
             if (kind != OK) {
                 PutBack(kind, c);
                 return;
@@ -110,9 +110,10 @@ void ReadKeys(const Screen &screen)
         if (vk)
             PressKey(vk, shift);
     };
+    WINDOW *keys = screen.KeysWindow();
     wint_t c;
     for (;;) {
-        int kind = get_wch(&c);
+        int kind = wget_wch(keys, &c);
         if (kind == ERR)
             break;
         bool found = false;
@@ -143,12 +144,12 @@ void ReadKeys(const Screen &screen)
             // ncurses has waited for the rest of any sequence it knows: what
             // is already there is the rest of one it doesn't.
             wint_t next;
-            int nextKind = get_wch(&next);
+            int nextKind = wget_wch(keys, &next);
             if (nextKind == ERR || (nextKind == OK && next == 0x1B)) {
                 PutBack(nextKind, next);
                 press(KeyOfCode(kControlKeys, 0x1Bu, found)); // Esc alone
             } else if (nextKind == OK) {
-                SkipSequence(next);
+                SkipSequence(keys, next);
             }
             // else Alt and a key that ncurses decoded: dropped with it.
         } else if (UINT vk = KeyOfCode(kControlKeys, unsigned(c), found); found) {

@@ -396,8 +396,14 @@ bool Screen::Open()
     cbreak(); // not raw(): Ctrl-C stays a signal
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
+    // A pad: reading from it never draws anything.
+    keys_ = newpad(1, 1);
+    if (!keys_) {
+        Close();
+        return false;
+    }
+    keypad(keys_, TRUE);
+    nodelay(keys_, TRUE);
     // A lone Esc is the Back key: known after this long without more.
     set_escdelay(50);
     // A click on a soft key presses it, as a tap would.  Every event is
@@ -449,6 +455,7 @@ void Screen::Close()
         // curses is left as it is for the process's end.
         RestoreTerminalNow();
         screen_ = nullptr;
+        keys_ = nullptr;
         flashing_ = flashOffOwed_ = false;
         titleSet_ = false;
         return;
@@ -456,6 +463,9 @@ void Screen::Close()
     mousemask(0, nullptr);
     curs_set(1);
     endwin();
+    if (keys_)
+        delwin(keys_);
+    keys_ = nullptr;
     delscreen(screen_);
     screen_ = nullptr;
     // Until here the ending's guard, if this waits after all, puts back the

@@ -13,6 +13,7 @@
 #include "coredll/frame.h"
 
 typedef struct screen SCREEN;
+typedef struct _win_st WINDOW;
 
 namespace platform::terminal {
 
@@ -65,6 +66,10 @@ public:
     bool IsOpen() const { return screen_ != nullptr; }
 
     void Size(int &cols, int &rows) const;
+    // What the keys are read through: a window of its own that nothing is
+    // drawn in, since curses draws a window it reads from that has changed,
+    // and would wait to, while the terminal takes no output.
+    WINDOW *KeysWindow() const { return keys_; }
     // The terminal changed size: take up the new size, clamped.
     void Resize(int cols, int rows);
 
@@ -98,6 +103,7 @@ private:
     void SetTitle(const std::u16string &title);
 
     SCREEN *screen_ = nullptr;
+    WINDOW *keys_ = nullptr;
     bool titles_ = false;    // the terminal takes titles
     bool titleSet_ = false;  // ...and has ours, its own kept
     std::u16string title_;

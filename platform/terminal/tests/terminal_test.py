@@ -450,6 +450,8 @@ class ScreenTest(unittest.TestCase):
         self.wait_report()
         pid = self.program_pid()
         self.tmux("send-keys", "-t", "t", "C-s")
+        # A resize and keys while stopped: none of them draws.
+        self.tmux("resize-window", "-t", "t", "-x", "50", "-y", "20")
         self.tmux("send-keys", "-t", "t", "-l", "one")
         self.tmux("send-keys", "-t", "t", "-l", "two")
         second = subprocess.run([CELLORA], env=self.env, stdin=subprocess.DEVNULL,
@@ -458,7 +460,8 @@ class ScreenTest(unittest.TestCase):
         self.assertRegex(second.stderr.decode(), r"^cellora: %s is already running on the terminal " % TITLE)
         self.assertFalse(any("onetwo" in r for r in self.screen()), "drawn while the output was stopped")
         self.tmux("send-keys", "-t", "t", "C-q")
-        self.wait_screen(lambda s: self.view_text(s)[9].endswith("shareonetwo"), "the newest frame not drawn")
+        self.wait_screen(lambda s: len(s) == 20 and s[-1].startswith(" F1") and any(
+            r[:49].rstrip().endswith("shareonetwo") for r in s), "the newest frame not drawn")
 
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
             with self.subTest(signal=sig.name):
