@@ -72,6 +72,12 @@ def read_until(stream, marker, timeout=WAIT_S):
     return data
 
 
+def wchan(pid):
+    """Where in the kernel the process sleeps; "0" while it runs."""
+    with open("/proc/%d/wchan" % pid) as f:
+        return f.read()
+
+
 def tmux_socket(test):
     """A tmux server's socket in the test's own folder, which goes with it,
     rather than in tmux's folder for the user.  A socket's path has room for
@@ -653,6 +659,13 @@ class LogTest(unittest.TestCase):
                     proc = self.start("stuck-" + sig.name, stdout=w, stderr=subprocess.PIPE)
                     try:
                         env = make_world(root, fresh=False)
+                        # Its window published, then asleep with its first
+                        # report on the way.
+                        folder = os.path.join(root, "run", "cellora")
+                        self.assertTrue(wait_for(lambda: os.path.isdir(folder) and any(
+                            n.endswith(".sock") for n in os.listdir(folder))), "no window published")
+                        wait_for(lambda: wchan(proc.pid) not in ("", "0"))
+                        time.sleep(0.3)
                         second = subprocess.run([CELLORA], env=env, stdin=subprocess.DEVNULL,
                                                 capture_output=True, timeout=WAIT_S)
                         self.assertEqual(second.returncode, 0)
