@@ -12,14 +12,13 @@
 namespace platform::handset {
 
 const EventSyntax kEvents[] = {
-    {EventKind::Power, "power", "AC PERCENT",
-     "the charger (0 off, 1 on) and the battery percent from now on, each 0 to 255"},
-    {EventKind::Wait, "wait", "MINUTES", "the clock runs that many minutes, at most 52596000 (a century)"},
+    {EventKind::Power, "power", "AC PERCENT", "the charger (0 off, 1 on) and battery percent from now on"},
+    {EventKind::Wait, "wait", "MINUTES", "the clock runs that many minutes (at most a century)"},
     {EventKind::Key, "key", "KEY", "a key press, one of the keys below"},
-    {EventKind::Type, "type", "TEXT", "the rest of the line, typed into the window that has the focus"},
+    {EventKind::Type, "type", "TEXT", "the rest of the line, typed into the window with the focus"},
     {EventKind::Activate, "activate", "", "the user switches away from the program and back"},
-    {EventKind::Close, "close", "", "the platform asks the program to close; only comments may follow"},
-    {EventKind::Show, "show", "", "the view's text, and a message box that is up, to standard output"},
+    {EventKind::Close, "close", "", "the program is asked to close; only comments may follow"},
+    {EventKind::Show, "show", "", "the view's text and any message box, to standard output"},
 };
 const size_t kEventCount = sizeof kEvents / sizeof *kEvents;
 
@@ -27,9 +26,11 @@ std::string EventUsage()
 {
     std::string text;
     for (const EventSyntax &e : kEvents) {
-        std::string head = std::string(e.name) + (*e.arguments ? " " : "") + e.arguments;
-        head.resize(std::max<size_t>(head.size(), 17), ' ');
-        text.append("  ").append(head).append(" ").append(e.does).append("\n");
+        std::string head = e.name;
+        if (*e.arguments)
+            head.append(" ").append(e.arguments);
+        head.resize(std::max<size_t>(head.size(), 16), ' ');
+        text.append("  ").append(head).append("  ").append(e.does).append("\n");
     }
     return text;
 }
