@@ -428,8 +428,10 @@ class X11Test(WindowTest, unittest.TestCase):
                                          text=True, timeout=WAIT_S)
                 self.assertEqual((run.returncode, run.stderr),
                                  (1, "cellora-gtk: can't write to standard output: No space left on device\n"))
-        self.assertIn("Esc", subprocess.run([CELLORA_GTK, "--help"], env=self.env, capture_output=True,
-                                            text=True).stdout)
+        usage = subprocess.run([CELLORA_GTK, "--help"], env=self.env, capture_output=True, text=True).stdout
+        for line in ("  Esc ", "\n  --fail=menubar ", "\n  --fail=view ", "\n  CELLORA_POWER_SUPPLY ",
+                     "\n  XDG_RUNTIME_DIR ", "\n  GSK_RENDERER "):
+            self.assertIn(line, usage)
         # Nothing was drawn, and no copy was registered.
         self.assertIsNone(self.drawn())
         self.assertEqual(os.listdir(self.env["XDG_RUNTIME_DIR"]), [])

@@ -386,7 +386,9 @@ class LogTest(unittest.TestCase):
                     self.assertEqual(run.stdout.decode(), first)
                 # No registry: the runtime folder is as it was made.
                 self.assertEqual(os.listdir(os.path.join(root, "run")), [])
-        self.assertIn("Esc", subprocess.run([CELLORA, "--help"], env=env, capture_output=True).stdout.decode())
+        usage = subprocess.run([CELLORA, "--help"], env=env, capture_output=True).stdout.decode()
+        for line in ("  Esc ", "\n  CELLORA_POWER_SUPPLY ", "\n  XDG_RUNTIME_DIR ", "\n  TERM "):
+            self.assertIn(line, usage)
 
     def test_other_arguments_go_to_the_program(self):
         proc = self.start("args", ["--frobnicate", "x"], stdout=subprocess.PIPE)
