@@ -23,11 +23,6 @@ void Watches::Remove(int fd)
                 list_.end());
 }
 
-bool Watches::Has(int fd) const
-{
-    return std::any_of(list_.begin(), list_.end(), [fd](const Watch &w) { return w.fd == fd; });
-}
-
 bool Watches::Wait(uint64_t deadlineMs)
 {
     if (list_.empty() && deadlineMs == UINT64_MAX)

@@ -25,7 +25,6 @@ public:
     // ignored.
     void Add(int fd, short events, Handler handler);
     void Remove(int fd);
-    bool Has(int fd) const;
 
     // Sleeps until a watched descriptor is ready or the monotonic clock
     // reaches deadlineMs (UINT64_MAX: no deadline; one already past only
