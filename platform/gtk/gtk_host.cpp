@@ -13,6 +13,7 @@
 
 #include "coredll/input.h"
 #include "gtk/color_scheme.h"
+#include "gtk/display_watch.h"
 #include "gtk/text_measure.h"
 #include "gtk/top_window.h"
 
@@ -164,7 +165,14 @@ bool GtkHost::Start()
 
     desktop_.OpenRegistry([] { return std::string("in a window"); });
     FollowColorScheme();
+    WatchForeignDestroy(gdk_display_get_default(), *this);
     return true;
+}
+
+void GtkHost::WindowDestroyedElsewhere()
+{
+    fprintf(stderr, "%s: the window was destroyed by another program; closing\n", kProgram);
+    AskToClose();
 }
 
 void GtkHost::Added(int fd, short events)

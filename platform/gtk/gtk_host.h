@@ -10,10 +10,10 @@
 // the signals' exit guard, which sleeps.  The window draws the frames the
 // core presents and reads nothing else of the program's windows.
 //
-// The display's end is the toolkit's: when the server goes away, or
-// another client destroys our window, GTK ends the process (status 1), as
-// it does any program of its own.  Nothing is lost: the single-copy lock
-// goes with the process, and the next copy takes the socket over.
+// The display's end is the toolkit's: when the server goes away GTK ends
+// the process (status 1), as it does any program of its own.  Nothing is
+// lost: the single-copy lock goes with the process, and the next copy
+// takes the socket over.
 // Internal to the platform layer.
 #ifndef CELLORA_GTK_GTK_HOST_H
 #define CELLORA_GTK_GTK_HOST_H
@@ -69,6 +69,9 @@ public:
     void Present(const Frame &frame) override;
 
     TextMeasure &Measure() { return *measure_; }
+    // Another program destroyed a window of ours: the program closes,
+    // unless the toolkit, finding its window gone, ends it first.
+    void WindowDestroyedElsewhere();
     // The room the window gives the program's window, in logical pixels:
     // the program's windows take it.
     void RoomChanged(int width, int height);

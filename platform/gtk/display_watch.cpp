@@ -1,0 +1,44 @@
+#include "gtk/display_watch.h"
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
+
+#include "gtk/gtk_host.h"
+
+namespace platform::gtk {
+
+#ifdef GDK_WINDOWING_X11
+namespace {
+
+gboolean OnXEvent(GdkX11Display *display, gpointer event, gpointer host)
+{
+    const XEvent *e = static_cast<const XEvent *>(event);
+    if (e->type != DestroyNotify || e->xdestroywindow.event != e->xdestroywindow.window)
+        return FALSE;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GdkSurface *surface = gdk_x11_surface_lookup_for_display(GDK_DISPLAY(display), e->xdestroywindow.window);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    // One the toolkit destroyed itself, or none of ours.
+    if (!surface || gdk_surface_is_destroyed(surface))
+        return FALSE;
+    static_cast<GtkHost *>(host)->WindowDestroyedElsewhere();
+    return TRUE;
+}
+
+} // namespace
+
+void WatchForeignDestroy(GdkDisplay *display, GtkHost &host)
+{
+    if (GDK_IS_X11_DISPLAY(display))
+        g_signal_connect(display, "xevent", G_CALLBACK(OnXEvent), &host);
+}
+#else
+void WatchForeignDestroy(GdkDisplay *display, GtkHost &host)
+{
+    (void)display;
+    (void)host;
+}
+#endif
+
+} // namespace platform::gtk
