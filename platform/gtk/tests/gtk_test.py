@@ -22,7 +22,6 @@ exist, so GLib starts none) and accessibility is off (GTK_A11Y=none).
 """
 
 import ctypes
-import glob
 import os
 import re
 import shutil
@@ -260,11 +259,11 @@ class WindowTest:
         rather than hanging."""
         p.send_signal(sig)
         try:
-            out, err = p.communicate(timeout=10)
+            out, err = p.communicate(timeout=5)
         except subprocess.TimeoutExpired:
             p.kill()
             out, err = p.communicate()
-            self.fail("still running 10 s after %s; stderr:\n%s" % (sig.name, err))
+            self.fail("still running 5 s after %s; stderr:\n%s" % (sig.name, err))
         self.assertEqual(p.returncode, 0, "stderr:\n" + err)
         return err
 
