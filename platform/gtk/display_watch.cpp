@@ -9,6 +9,10 @@
 namespace platform::gtk {
 
 #ifdef GDK_WINDOWING_X11
+// GTK 4.18 marks its X11 calls deprecated; they are still the only way to
+// know which of the X server's windows are the toolkit's.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
 namespace {
 
 gboolean OnXEvent(GdkX11Display *display, gpointer event, gpointer host)
@@ -16,9 +20,7 @@ gboolean OnXEvent(GdkX11Display *display, gpointer event, gpointer host)
     const XEvent *e = static_cast<const XEvent *>(event);
     if (e->type != DestroyNotify || e->xdestroywindow.event != e->xdestroywindow.window)
         return FALSE;
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GdkSurface *surface = gdk_x11_surface_lookup_for_display(GDK_DISPLAY(display), e->xdestroywindow.window);
-    G_GNUC_END_IGNORE_DEPRECATIONS
     // One the toolkit destroyed itself, or none of ours.
     if (!surface || gdk_surface_is_destroyed(surface))
         return FALSE;
@@ -33,6 +35,8 @@ void WatchForeignDestroy(GdkDisplay *display, GtkHost &host)
     if (GDK_IS_X11_DISPLAY(display))
         g_signal_connect(display, "xevent", G_CALLBACK(OnXEvent), &host);
 }
+
+G_GNUC_END_IGNORE_DEPRECATIONS
 #else
 void WatchForeignDestroy(GdkDisplay *display, GtkHost &host)
 {
