@@ -25,11 +25,14 @@ if(TARGET cellora-gtk)
   list(APPEND cellora_packages cellora-gtk)
 endif()
 
-# The files that name the project's addresses, filled in from the one place
-# that holds them (the top-level CMakeLists.txt).
+# The files that name the project's addresses or its version, filled in
+# from the one place that holds them (the top-level CMakeLists.txt).
 set(configured ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 foreach(name copyright changelog ${CELLORA_APP_ID}.metainfo.xml)
   configure_file(${CELLORA_PACKAGING_DIR}/${name} ${configured}/${name} @ONLY)
+endforeach()
+foreach(name IN LISTS cellora_programs)
+  configure_file(${CELLORA_PACKAGING_DIR}/${name}.1 ${configured}/${name}.1 @ONLY)
 endforeach()
 
 # Manual pages and the Debian changelog, compressed as Debian installs them
@@ -41,7 +44,7 @@ foreach(name IN LISTS cellora_programs ITEMS changelog)
     set(source ${configured}/changelog)
     set(copy ${configured}/compressed/changelog.Debian)
   else()
-    set(source ${CELLORA_PACKAGING_DIR}/${name}.1)
+    set(source ${configured}/${name}.1)
     set(copy ${configured}/compressed/${name}.1)
   endif()
   add_custom_command(OUTPUT ${copy}.gz

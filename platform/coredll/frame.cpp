@@ -7,7 +7,9 @@
 #include "coredll/display.h"
 #include "coredll/edit.h"
 #include "coredll/internal.h"
+#include "coredll/host.h"
 #include "coredll/keypad.h"
+#include "coredll/printable.h"
 #include "coredll/utf.h"
 
 namespace platform {
@@ -49,7 +51,7 @@ void TakeView(Window *top, FrameView &v)
             break;
         const EditLine &line = ev.lines[index];
         FrameLine shown;
-        shown.text = v.text.substr(std::min(line.start, v.text.size()), line.length);
+        shown.text = ShownText(std::u16string_view(v.text).substr(std::min(line.start, v.text.size()), line.length));
         size_t lineEnd = line.start + line.length;
         if (ev.selStart < lineEnd && ev.selEnd > line.start) {
             shown.selFrom = std::max(ev.selStart, line.start) - line.start;
@@ -79,14 +81,27 @@ void TakeKeys(Window *top, Frame &f)
     if (f.box.up) {
         f.bar = true;
         ShownKey ok = ShownSoftKey(VK_F1, f.box.button);
-        f.keys[0] = {VK_F1, f.box.button, ok.text};
+        f.keys[0] = {VK_F1, f.box.button, ShownText(ok.text)};
         return;
     }
     if (FindSoftKeyBar(top, f.keys)) {
         f.bar = true;
         for (FrameKey &k : f.keys)
-            k.shown = ShownSoftKey(k.vk, k.label).text;
+            k.shown = ShownText(ShownSoftKey(k.vk, k.label).text);
     }
+}
+
+// The box's text in lines for the room a box has over the window, two
+// characters in from each side: every line break (CR LF, a lone CR or LF)
+// breaks, and long lines wrap as the edit control's do.
+void LayOutBox(int windowWidth, FrameBox &box)
+{
+    int margin = 2 * CurrentHost().TextWidth(u"M");
+    box.textWidth = std::max(1, windowWidth - 2 * margin);
+    for (const EditLine &l : LayOutText(box.text, box.textWidth, true))
+        box.lines.push_back(ShownText(std::u16string_view(box.text).substr(l.start, l.length)));
+    while (box.lines.size() > 1 && box.lines.back().empty())
+        box.lines.pop_back();
 }
 
 } // namespace
@@ -116,15 +131,17 @@ Frame CurrentFrame()
     if (!top)
         return f;
     f.window = top->handle;
-    f.title = top->text;
+    f.title = ShownText(top->text);
     f.width = top->rect.right - top->rect.left;
     f.height = top->rect.bottom - top->rect.top;
     TakeView(top, f.view);
     if (HWND box = GetMessageBox(top->handle)) {
         f.box.up = true;
         GetMessageBoxText(box, f.box.caption, f.box.text);
+        f.box.caption = ShownText(f.box.caption);
         f.box.type = GetMessageBoxType(box);
         f.box.button = u"OK";
+        LayOutBox(f.width, f.box);
     }
     TakeKeys(top, f);
     return f;

@@ -16,6 +16,8 @@
 namespace platform {
 
 // One line of the view in sight, without the line break that ends it.
+// Every text of a frame but the view's whole text and the box's is as a
+// display draws it (ShownText): no control characters.
 struct FrameLine {
     std::u16string text;
     // The part of the line selected, in UTF-16 units from its start:
@@ -66,8 +68,13 @@ struct FrameKey {
 // The modal message box up over the window.
 struct FrameBox {
     bool up = false;
-    std::u16string caption;
-    std::u16string text;
+    std::u16string caption;       // as shown
+    std::u16string text;          // as the program wrote it
+    // The text as a display shows it: at most textWidth wide (the window's
+    // width less two characters each side, the host's units), broken at
+    // every line break, long lines wrapped, no empty lines at the end.
+    int textWidth = 0;
+    std::vector<std::u16string> lines;
     UINT type = 0;                // as MessageBoxW was given it: MB_ICONERROR...
     std::u16string button;        // its one button's label
 };

@@ -6,6 +6,7 @@
 #include "coredll/display.h"
 #include "coredll/host.h"
 #include "coredll/internal.h"
+#include "coredll/utf.h"
 
 namespace platform {
 
@@ -34,22 +35,25 @@ void PressKey(UINT vk, bool shift)
     if (!top)
         return;
     if (HWND box = GetMessageBox(top->handle)) {
-        PostMessageW(box, WM_KEYDOWN, vk, 1);
+        QueueInput(box, WM_KEYDOWN, vk, 1);
         return;
     }
     if (vk == VK_F1 || vk == VK_F2) {
         if (Window *bar = FindSoftKeyBar(top))
-            PostMessageW(bar->handle, WM_KEYDOWN, vk, 1);
+            QueueInput(bar->handle, WM_KEYDOWN, vk, 1);
         return;
     }
     HWND target = KeyTarget();
     if (!target)
         return;
+    // Shift held over the key goes in whole or not at all.
+    if (shift && InputRoom() < 3)
+        return;
     if (shift)
-        PostMessageW(target, WM_KEYDOWN, VK_SHIFT, 1);
-    PostMessageW(target, WM_KEYDOWN, vk, 1);
+        QueueInput(target, WM_KEYDOWN, VK_SHIFT, 1);
+    QueueInput(target, WM_KEYDOWN, vk, 1);
     if (shift)
-        PostMessageW(target, WM_KEYUP, VK_SHIFT, 1);
+        QueueInput(target, WM_KEYUP, VK_SHIFT, 1);
 }
 
 void TypeText(const std::u16string &text)
@@ -57,8 +61,11 @@ void TypeText(const std::u16string &text)
     HWND target = KeyTarget();
     if (!target)
         return;
-    for (char16_t c : text)
-        PostMessageW(target, WM_CHAR, c, 1);
+    size_t n = std::min(text.size(), InputRoom());
+    if (n < text.size() && n > 0 && IsHighSurrogate(text[n - 1]) && IsLowSurrogate(text[n]))
+        --n; // half a character is none
+    for (size_t i = 0; i < n; ++i)
+        QueueInput(target, WM_CHAR, text[i], 1);
 }
 
 void PointerInView(Pointer what, int x, int y)
@@ -69,19 +76,19 @@ void PointerInView(Pointer what, int x, int y)
     static const UINT kMessages[] = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP};
     WPARAM held = what == Pointer::Release ? 0 : MK_LBUTTON;
     auto clamp = [](int v) { return std::clamp(v, -32768, 32767); };
-    PostMessageW(view, kMessages[int(what)], held, MAKELPARAM(WORD(clamp(x)), WORD(clamp(y))));
+    QueueInput(view, kMessages[int(what)], held, MAKELPARAM(WORD(clamp(x)), WORD(clamp(y))));
 }
 
 void ScrollView(int lines)
 {
     if (HWND view = ForegroundView(); view && lines)
-        PostMessageW(view, EM_LINESCROLL, 0, lines);
+        QueueInput(view, EM_LINESCROLL, 0, lines);
 }
 
 void SelectAll()
 {
     if (HWND view = ForegroundView())
-        PostMessageW(view, EM_SETSEL, 0, -1);
+        QueueInput(view, EM_SETSEL, 0, -1);
 }
 
 std::u16string SelectedText()

@@ -4,11 +4,20 @@
 #ifndef CELLORA_COREDLL_INPUT_H
 #define CELLORA_COREDLL_INPUT_H
 
+#include <cstddef>
 #include <string>
 
 #include "coredll/coredll.h"
 
 namespace platform {
+
+// Input waits in a queue of its own, handed out after the messages posted
+// (so a command posted by one key's handler runs before the next key).  It
+// holds at most this many messages: room for a paste that fills a view of
+// the default text limit (30000 units) and the keys around it.  What comes
+// while it is full is dropped, as a keyboard buffer that overflows drops
+// keys, and a longer paste is cut there.
+constexpr size_t kQueuedInputLimit = 32 * 1024;
 
 // A key press on the keypad.  VK_F1 and VK_F2 are the soft keys: they go to
 // the message box if one is up (F1 is its OK), else to the soft-key bar of
@@ -16,8 +25,9 @@ namespace platform {
 // WM_KEYDOWN followed, for VK_RETURN and VK_BACK, by its WM_CHAR; with
 // shift, Shift is held over it (the caret keys then select).
 void PressKey(UINT vk, bool shift = false);
-// Each UTF-16 unit as WM_CHAR to the focus window.  Control characters
-// never reach the view's text, whichever host typed them.
+// Each UTF-16 unit as WM_CHAR to the focus window, as far as the queue has
+// room (a surrogate pair is not split).  Control characters never reach the
+// view's text, whichever host typed them.
 void TypeText(const std::u16string &text);
 
 // The pointer over the view of the foreground window, at (x, y) in the

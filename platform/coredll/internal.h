@@ -54,6 +54,12 @@ bool ShiftIsDown();
 // Timers and queued messages die with their window.
 void ForgetWindowMessages(HWND hwnd);
 
+// The user's input, queued behind whatever is posted (see
+// kQueuedInputLimit): false, and nothing queued, when the queue is full.
+bool QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// How many more input messages the queue takes.
+size_t InputRoom();
+
 // The window table: a window gets its handle when added (nullptr when the
 // table is full), and once removed its handle names nothing; the window
 // itself is freed only once no call into it is under way.

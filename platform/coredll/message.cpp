@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "coredll/host.h"
+#include "coredll/input.h"
 #include "coredll/internal.h"
 
 namespace platform {
@@ -19,7 +20,11 @@ struct Timer {
     uint64_t due;
 };
 
-std::deque<MSG> s_queue;
+// What PostMessageW posts is handed out before the user's input that is
+// already waiting: a command posted by one key's handler runs before the
+// next key.
+std::deque<MSG> s_posted;
+std::deque<MSG> s_input;
 std::vector<Timer> s_timers;
 bool s_quitPending;
 int s_quitCode;
@@ -64,14 +69,26 @@ Timer *DueTimer(uint64_t now, HWND hwnd, UINT lo, UINT hi)
 }
 
 // Timers are the lowest-priority messages: one is made only when nothing
-// else is waiting.  A late tick is not caught up with a burst.
+// else is waiting.  A late tick stands for every tick missed, and the next
+// falls on the timer's own grid (periods from SetTimer), not a period after
+// the late one.
 MSG TakeTimer(Timer &t, uint64_t now)
 {
     MSG msg = MakeTimerMsg(t);
-    t.due += t.period;
-    if (t.due <= now)
-        t.due = now + t.period;
+    t.due += (now - t.due) / t.period * t.period + t.period;
     return msg;
+}
+
+// Takes the first message of queue that the filter lets through.
+bool TakeFrom(std::deque<MSG> &queue, MSG &msg, HWND hwnd, UINT lo, UINT hi)
+{
+    auto it = std::find_if(queue.begin(), queue.end(),
+                           [&](const MSG &m) { return Matches(m, hwnd, lo, hi); });
+    if (it == queue.end())
+        return false;
+    msg = *it;
+    queue.erase(it);
+    return true;
 }
 
 // When the next timer the filter lets through falls due: one it holds back
@@ -123,9 +140,24 @@ void ForgetWindowMessages(HWND hwnd)
     s_timers.erase(std::remove_if(s_timers.begin(), s_timers.end(),
                                   [hwnd](const Timer &t) { return t.hwnd == hwnd; }),
                    s_timers.end());
-    s_queue.erase(std::remove_if(s_queue.begin(), s_queue.end(),
-                                 [hwnd](const MSG &m) { return m.hwnd == hwnd; }),
-                  s_queue.end());
+    for (std::deque<MSG> *queue : {&s_posted, &s_input}) {
+        queue->erase(std::remove_if(queue->begin(), queue->end(),
+                                    [hwnd](const MSG &m) { return m.hwnd == hwnd; }),
+                     queue->end());
+    }
+}
+
+size_t InputRoom()
+{
+    return kQueuedInputLimit - std::min(s_input.size(), kQueuedInputLimit);
+}
+
+bool QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!InputRoom())
+        return false;
+    s_input.push_back(MakeMsg(hwnd, message, wParam, lParam));
+    return true;
 }
 
 } // namespace platform
@@ -148,7 +180,7 @@ extern "C" BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    s_queue.push_back(MakeMsg(hWnd, Msg, wParam, lParam));
+    s_posted.push_back(MakeMsg(hWnd, Msg, wParam, lParam));
     return TRUE;
 }
 
@@ -167,12 +199,8 @@ extern "C" BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMs
     Host &host = CurrentHost();
     bool polled = false;
     for (;;) {
-        auto it = std::find_if(s_queue.begin(), s_queue.end(), [&](const MSG &m) {
-            return Matches(m, hWnd, wMsgFilterMin, wMsgFilterMax);
-        });
-        if (it != s_queue.end()) {
-            *lpMsg = *it;
-            s_queue.erase(it);
+        if (TakeFrom(s_posted, *lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax) ||
+            TakeFrom(s_input, *lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax)) {
             s_handledSincePresent = true;
             NoteKeyState(*lpMsg);
             return TRUE;
@@ -221,7 +249,8 @@ extern "C" BOOL TranslateMessage(const MSG *lpMsg)
     case VK_ESCAPE: c = 0x1B; break;
     default: return FALSE;
     }
-    s_queue.push_front(MakeMsg(lpMsg->hwnd, WM_CHAR, c, lpMsg->lParam));
+    // Posted, as the character of a key: it comes before the next key.
+    s_posted.push_back(MakeMsg(lpMsg->hwnd, WM_CHAR, c, lpMsg->lParam));
     return TRUE;
 }
 

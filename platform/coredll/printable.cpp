@@ -37,4 +37,18 @@ std::string Printable(std::string_view bytes)
     return out;
 }
 
+std::u16string ShownText(std::u16string_view text)
+{
+    std::u16string shown(text);
+    for (size_t i = 0; i < shown.size();) {
+        size_t at = i;
+        char32_t c = NextCodePoint(shown, i);
+        if (IsControl(c))
+            shown[at] = u'\u00B7';
+        else if (IsSurrogate(c))
+            shown[at] = u'\uFFFD';
+    }
+    return shown;
+}
+
 } // namespace platform

@@ -1,5 +1,6 @@
 // Bytes from outside (a script, a path, another process) made safe to put in
-// a message for the user.  Internal to the platform layer.
+// a message for the user, and text as a display draws it.  Internal to the
+// platform layer.
 #ifndef CELLORA_COREDLL_PRINTABLE_H
 #define CELLORA_COREDLL_PRINTABLE_H
 
@@ -11,6 +12,12 @@ namespace platform {
 // Printable UTF-8 as it is; control characters (C0, DEL, C1) and bytes that
 // are not part of well-formed UTF-8 written as \xNN, one per byte.
 std::string Printable(std::string_view bytes);
+
+// Text as every display draws it: a control character (C0, DEL, C1) as a
+// middle dot and half a surrogate pair as U+FFFD, unit for unit, so that
+// offsets into the text still hold.  What a display can't draw beyond that
+// (a glyph its font or locale lacks) is its own to stand in for.
+std::u16string ShownText(std::u16string_view text);
 
 } // namespace platform
 

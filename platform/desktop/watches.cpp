@@ -15,17 +15,27 @@ void Watches::Add(int fd, short events, Handler handler)
         return;
     Remove(fd);
     list_.push_back({fd, events, std::move(handler)});
+    if (owner_)
+        owner_->Added(fd, events);
 }
 
 void Watches::Remove(int fd)
 {
-    list_.erase(std::remove_if(list_.begin(), list_.end(), [fd](const Watch &w) { return w.fd == fd; }),
-                list_.end());
+    auto gone = std::remove_if(list_.begin(), list_.end(), [fd](const Watch &w) { return w.fd == fd; });
+    if (gone == list_.end())
+        return;
+    list_.erase(gone, list_.end());
+    if (owner_)
+        owner_->Removed(fd);
 }
 
-bool Watches::Has(int fd) const
+void Watches::SetOwner(Owner *owner)
 {
-    return std::any_of(list_.begin(), list_.end(), [fd](const Watch &w) { return w.fd == fd; });
+    owner_ = owner;
+    if (owner_) {
+        for (const Watch &w : list_)
+            owner_->Added(w.fd, w.events);
+    }
 }
 
 bool Watches::Wait(uint64_t deadlineMs)

@@ -1,7 +1,9 @@
 // The descriptors a host's event loop waits on, each with the handler that
 // reads it: a host adds its own (keys, a display's connection) beside the
 // desktop's (signals, the single-copy registry), and one wait serves them
-// all.  Internal to the platform layer.
+// all.  A host whose loop is another's (GLib's) owns the watches instead:
+// it is told of each one added or removed, whenever that is, and runs the
+// handlers from its own loop.  Internal to the platform layer.
 #ifndef CELLORA_DESKTOP_WATCHES_H
 #define CELLORA_DESKTOP_WATCHES_H
 
@@ -21,11 +23,22 @@ public:
         Handler handler;
     };
 
+    // Who waits on the descriptors when Wait does not.
+    class Owner {
+    public:
+        // fd is watched for events from now on, in place of any watch of
+        // it before (Removed was told of that one first).
+        virtual void Added(int fd, short events) = 0;
+        virtual void Removed(int fd) = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
     // Watches fd, in place of any watch of it before; a negative fd is
     // ignored.
     void Add(int fd, short events, Handler handler);
     void Remove(int fd);
-    bool Has(int fd) const;
 
     // Sleeps until a watched descriptor is ready or the monotonic clock
     // reaches deadlineMs (UINT64_MAX: no deadline; one already past only
@@ -34,13 +47,15 @@ public:
     // nothing could ever end the wait.
     bool Wait(uint64_t deadlineMs);
 
-    // For a loop of its own (GLib's, say): what to watch, and the handler
-    // to run when one is ready.
-    const std::vector<Watch> &List() const { return list_; }
+    // Tells owner of each watch there already is, then of each one added or
+    // removed, until it is replaced; nullptr: nobody is told.
+    void SetOwner(Owner *owner);
+    // For the owner's loop: runs the handler of fd, if it is still watched.
     void Dispatch(int fd, short revents);
 
 private:
     std::vector<Watch> list_;
+    Owner *owner_ = nullptr;
 };
 
 } // namespace platform

@@ -1,8 +1,6 @@
-// The display's connection watched for its end, so that the program closes
-// through its own close path however the end comes: the server going away
-// (a hang-up on the connection, or Xlib's last word on a failed one), or,
-// on X, another client destroying one of our windows, which the toolkit
-// would otherwise answer by ending the process itself.
+// On X, another client may destroy a window of ours: the window, or the
+// toolkit's hidden leader, which the toolkit does not expect to lose and
+// aborts on.  That is kept from it, and the program closes instead.
 // Internal to the platform layer.
 #ifndef CELLORA_GTK_DISPLAY_WATCH_H
 #define CELLORA_GTK_DISPLAY_WATCH_H
@@ -13,15 +11,9 @@ namespace platform::gtk {
 
 class GtkHost;
 
-// Watches display for host: DisplayLost when the connection ends,
-// WindowDestroyedElsewhere when another client destroyed a window of ours.
-void WatchDisplay(GdkDisplay *display, GtkHost &host);
-void StopWatchingDisplay();
-
-// The windows of ours another client might destroy: one being shown, and
-// one the program itself is about to destroy.
-void WatchWindow(GtkWindow *window);
-void ForgetWindow(GtkWindow *window);
+// Tells host (WindowDestroyedElsewhere) when another client destroyed a
+// window of ours on display; nothing on a display other than X.
+void WatchForeignDestroy(GdkDisplay *display, GtkHost &host);
 
 } // namespace platform::gtk
 

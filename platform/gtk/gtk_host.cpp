@@ -104,16 +104,10 @@ gboolean TimerDue(GSource *source, GSourceFunc callback, gpointer data)
 
 GSourceFuncs kTimerFuncs = {nullptr, nullptr, TimerDue, nullptr, nullptr, nullptr};
 
-struct Watched {
-    Watches *loop;
-    int fd;
-};
-
 gboolean WatchReady(int fd, GIOCondition condition, gpointer data)
 {
-    auto *w = static_cast<Watched *>(data);
     // GLib's conditions are poll's events.
-    w->loop->Dispatch(fd, short(condition));
+    static_cast<Watches *>(data)->Dispatch(fd, short(condition));
     return G_SOURCE_CONTINUE;
 }
 
@@ -129,8 +123,10 @@ GtkHost::~GtkHost()
 bool GtkHost::Start()
 {
     // Taken before GTK starts any thread, so that every thread leaves them
-    // to our descriptor.
-    desktop_.TakeSignals({SIGINT, SIGTERM, SIGHUP});
+    // to our descriptor, and before the display is opened: the exit guard
+    // that comes with them ends the process on a signal even while the
+    // toolkit waits on a display that doesn't answer.
+    desktop_.TakeSignals({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
 
     // The launcher's token for bringing our window to the front: the toolkit
     // takes it for the window of this copy, and a second copy hands it to
@@ -161,45 +157,58 @@ bool GtkHost::Start()
     g_signal_connect(settings, "notify::gtk-font-name", G_CALLBACK(remeasure), this);
     g_signal_connect(settings, "notify::gtk-xft-dpi", G_CALLBACK(remeasure), this);
 
-    desktop_.OpenRegistry([] { return std::string("in a window"); });
-    FollowColorScheme();
-
+    // GLib's loop waits on the desktop's descriptors from now on, those
+    // there are and those added later (the registry's, next).
     timer_ = g_source_new(&kTimerFuncs, sizeof(GSource));
     g_source_attach(timer_, nullptr);
-    for (const Watches::Watch &w : desktop_.Loop().List()) {
-        GSource *s = g_unix_fd_source_new(w.fd, GIOCondition(w.events | G_IO_HUP | G_IO_ERR));
-        g_source_set_callback(s, G_SOURCE_FUNC(WatchReady), new Watched{&desktop_.Loop(), w.fd},
-                              [](gpointer data) { delete static_cast<Watched *>(data); });
-        g_source_attach(s, nullptr);
-        sources_.push_back(s);
-    }
-    WatchDisplay(gdk_display_get_default(), *this);
+    desktop_.Loop().SetOwner(this);
+
+    desktop_.OpenRegistry([] { return std::string("in a window"); });
+    FollowColorScheme();
+    WatchForeignDestroy(gdk_display_get_default(), *this);
     return true;
+}
+
+void GtkHost::WindowDestroyedElsewhere()
+{
+    fprintf(stderr, "%s: the window was destroyed by another program; closing\n", kProgram);
+    AskToClose();
+}
+
+void GtkHost::Added(int fd, short events)
+{
+    sources_[fd] = g_unix_fd_add_full(G_PRIORITY_DEFAULT, fd, GIOCondition(events | G_IO_HUP | G_IO_ERR), WatchReady,
+                                      &desktop_.Loop(), nullptr);
+}
+
+void GtkHost::Removed(int fd)
+{
+    auto it = sources_.find(fd);
+    if (it == sources_.end())
+        return;
+    g_source_remove(it->second);
+    sources_.erase(it);
 }
 
 void GtkHost::Stop()
 {
     desktop_.Close();
     top_.reset();
-    for (GSource *s : sources_) {
-        g_source_destroy(s);
-        g_source_unref(s);
-    }
+    desktop_.Loop().SetOwner(nullptr);
+    for (const auto &[fd, id] : sources_)
+        g_source_remove(id);
     sources_.clear();
     if (timer_) {
         g_source_destroy(timer_);
         g_source_unref(timer_);
         timer_ = nullptr;
     }
-    // Its widget was never shown: freeing it asks nothing of the display,
-    // which may have gone.
     measure_.reset();
-    StopWatchingDisplay();
 }
 
 void GtkHost::Wait(uint64_t deadlineMs)
 {
-    if (lost_ || !started_) {
+    if (!started_) {
         DesktopHost::Wait(deadlineMs);
         return;
     }
@@ -210,36 +219,10 @@ void GtkHost::Wait(uint64_t deadlineMs)
 
 void GtkHost::Poll()
 {
-    if (lost_ || !started_)
+    if (!started_)
         DesktopHost::Poll();
     else
         g_main_context_iteration(nullptr, FALSE);
-}
-
-void GtkHost::DisplayLost(const char *why)
-{
-    if (lost_)
-        return;
-    fprintf(stderr, "%s: lost the display (%s); closing\n", kProgram, why);
-    LetGo();
-}
-
-void GtkHost::WindowDestroyedElsewhere()
-{
-    if (lost_)
-        return;
-    fprintf(stderr, "%s: the window was destroyed by another program; closing\n", kProgram);
-    // What the toolkit would do next on the dead window ends the process:
-    // it is given nothing more to do.
-    LetGo();
-}
-
-void GtkHost::LetGo()
-{
-    lost_ = true;
-    if (top_)
-        top_->Abandon();
-    AskToClose();
 }
 
 void GtkHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
@@ -250,7 +233,7 @@ void GtkHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 
 void GtkHost::Present(const Frame &frame)
 {
-    if (lost_ || !started_)
+    if (!started_)
         return;
     // The program's window gone, ours goes with it.
     if (!frame.window) {
@@ -273,7 +256,7 @@ void GtkHost::RoomChanged(int width, int height)
 
 void GtkHost::Remeasure()
 {
-    if (lost_ || !measure_)
+    if (!measure_)
         return;
     measure_->Refresh();
     if (top_)

@@ -4,17 +4,23 @@
 // and keypad.
 //
 // The event loop stays the core's: each Wait runs one iteration of GLib's
-// main context, in which the desktop's descriptors are GLib sources and the
-// core's next timer is the ready time of one more.  Nothing polls and no
-// thread of ours runs.  The window draws the frames the core presents and
-// reads nothing else of the program's windows.
+// main context, in which the desktop's descriptors are GLib sources (each
+// one as it is added, whenever that is) and the core's next timer is the
+// ready time of one more.  Nothing polls and no thread of ours runs but
+// the signals' exit guard, which sleeps.  The window draws the frames the
+// core presents and reads nothing else of the program's windows.
+//
+// The display's end is the toolkit's: when the server goes away GTK ends
+// the process (status 1), as it does any program of its own.  Nothing is
+// lost: the single-copy lock goes with the process, and the next copy
+// takes the socket over.
 // Internal to the platform layer.
 #ifndef CELLORA_GTK_GTK_HOST_H
 #define CELLORA_GTK_GTK_HOST_H
 
+#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "coredll/host.h"
 #include "desktop/desktop_host.h"
@@ -33,20 +39,22 @@ constexpr const char *kAppId = "io.github.cellora.Cellora";
 // class the launcher's entry names (StartupWMClass).
 constexpr const char *kAppName = "Cellora";
 
-class GtkHost final : public DesktopHost {
+class GtkHost final : public DesktopHost, private Watches::Owner {
 public:
     GtkHost();
     ~GtkHost() override;
 
-    // Takes the process's signals (SIGINT, SIGTERM and SIGHUP close the
-    // program), chooses the renderer unless the user did, opens the display
-    // and the registry.  False, with the reason on standard error, when no
-    // display can be opened.
+    // Takes the process's signals (SIGINT, SIGTERM, SIGHUP and SIGQUIT
+    // close the program; taken before the display is opened, so that they
+    // end it even while a display that doesn't answer holds the toolkit),
+    // chooses the renderer unless the user did, opens the display and the
+    // registry.  False, with the reason on standard error, when no display
+    // can be opened.
     bool Start();
     void Stop();
 
     // One iteration of GLib's loop; the desktop's own wait before the
-    // toolkit has started and once the display is lost.
+    // toolkit has started.
     void Wait(uint64_t deadlineMs) override;
     void Poll() override;
     // The desktop's reading, and whether it found a battery.
@@ -61,12 +69,9 @@ public:
     void Present(const Frame &frame) override;
 
     TextMeasure &Measure() { return *measure_; }
-    // The display's connection has gone: nothing of GTK is touched again.
-    void DisplayLost(const char *why);
-    // Another program destroyed a window of ours: as with a lost display,
-    // nothing of GTK is touched again and the program closes.
+    // Another program destroyed a window of ours: the program closes,
+    // unless the toolkit, finding its window gone, ends it first.
     void WindowDestroyedElsewhere();
-    bool Lost() const { return lost_; }
     // The room the window gives the program's window, in logical pixels:
     // the program's windows take it.
     void RoomChanged(int width, int height);
@@ -79,14 +84,15 @@ public:
     std::string NoBatteryNote() const { return noBattery_ ? desktop_.NoBatteryNote() : std::string(); }
 
 private:
-    void LetGo();
+    // A GLib source for each of the desktop's descriptors.
+    void Added(int fd, short events) override;
+    void Removed(int fd) override;
 
     bool started_ = false;
-    bool lost_ = false;
     bool noBattery_ = false;
     int roomWidth_ = 0, roomHeight_ = 0; // 0 until the window has its size
     GSource *timer_ = nullptr;
-    std::vector<GSource *> sources_;
+    std::map<int, unsigned> sources_; // descriptor to GLib source id
     std::unique_ptr<TextMeasure> measure_;
     std::unique_ptr<TopWindow> top_;
 };

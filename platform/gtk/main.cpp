@@ -4,9 +4,6 @@
 // or its report view, for tests of the failure box.
 #include <stdio.h>
 
-#include <string_view>
-
-#include "coredll/faults.h"
 #include "gtk/gtk_host.h"
 #include "gtk/keys.h"
 #include "usage/startup.h"
@@ -16,13 +13,14 @@ namespace {
 
 void PrintUsage()
 {
-    printf("usage: cellora-gtk [--help | --version] [--fail=menubar] [--fail=view]\n"
+    printf("usage: cellora-gtk [--help | --version] %s\n"
            "\n"
            "Estimates how long the battery will last, in a window: reads the charger and\n"
            "the battery level at start, each minute and when Refresh is pressed, and shows\n"
            "a report of the standby and talk time left.\n"
            "\n"
-           "The soft keys are buttons below the report; a click or tap presses one.  Keys:\n");
+           "The soft keys are buttons below the report; a click or tap presses one.  Keys:\n",
+           platform::FaultSynopsis());
     platform::PrintHostKeys();
     for (size_t i = 0; i < platform::gtk::kShortcutCount; ++i) {
         const platform::gtk::ShortcutKey &s = platform::gtk::kShortcuts[i];
@@ -38,15 +36,12 @@ void PrintUsage()
            "\n"
            "Options:\n"
            "  --help          this text\n"
-           "  --version       the version\n"
-           "  --fail=menubar  the platform refuses the program its soft-key bar, to show\n"
-           "                  the failure box\n"
-           "  --fail=view     the platform refuses the program its report view\n"
-           "\n"
-           "Environment:\n"
-           "  CELLORA_POWER_SUPPLY  the power-supply folder to read (/sys/class/power_supply)\n"
-           "  XDG_RUNTIME_DIR       where the running copy is found (else /tmp/cellora-UID)\n"
-           "  GSK_RENDERER          GTK's renderer (else cairo, with GL off)\n"
+           "  --version       the version\n");
+    platform::PrintFaultOptions();
+    printf("\n"
+           "Environment:\n");
+    platform::PrintDesktopEnvironment();
+    printf("  GSK_RENDERER          GTK's renderer (else cairo, with GL off)\n"
            "  DISPLAY, WAYLAND_DISPLAY  the display to open\n");
 }
 
@@ -57,13 +52,8 @@ int main(int argc, char **argv)
     // The answers come before any display is opened.
     if (std::optional<int> answered = platform::StartUp(argc, argv, "cellora-gtk", PrintUsage))
         return *answered;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--fail=menubar")
-            platform::InjectFault(platform::Fault::MenuBar, true);
-        else if (arg == "--fail=view")
-            platform::InjectFault(platform::Fault::EditWindow, true);
-    }
+    for (int i = 1; i < argc; ++i)
+        platform::TakeFaultOption(argv[i]);
 
     platform::gtk::GtkHost host;
     if (!host.Start())

@@ -508,7 +508,7 @@ std::string ReportView::DrawnLines(GtkWindow *window) const
 void ReportView::Draw(cairo_t *cr, int width, int height)
 {
     (void)height;
-    if (abandoned_ || host_.Lost())
+    if (abandoned_)
         return;
     ++frames_;
     if (view_.shown) {

@@ -5,7 +5,6 @@
 #include "coredll/input.h"
 #include "coredll/keypad.h"
 #include "coredll/utf.h"
-#include "gtk/display_watch.h"
 #include "gtk/drawn_text.h"
 #include "gtk/gtk_host.h"
 #include "gtk/keys.h"
@@ -265,13 +264,12 @@ TopWindow::~TopWindow()
 {
     if (dialogSource_)
         g_source_remove(dialogSource_);
-    if (abandoned_ || host_.Lost())
+    if (abandoned_)
         return; // nothing of GTK is touched once the display has gone
     CloseDialog();
     if (shortcuts_)
         gtk_window_destroy(shortcuts_);
     view_.Release();
-    ForgetWindow(window_);
     gtk_window_destroy(window_);
 }
 
@@ -299,7 +297,7 @@ void TopWindow::PressSoftKey(UINT vk)
 
 void TopWindow::WriteDrawn() const
 {
-    if (abandoned_ || host_.Lost() || !DrawnTextWanted())
+    if (abandoned_ || !DrawnTextWanted())
         return;
     std::string out = FrameText(frame_);
     auto line = [&out](const std::string &kind, const std::string &text) { out += "@" + kind + " " + text + "\n"; };
@@ -443,7 +441,6 @@ void TopWindow::Present()
     if (!presented_)
         DefaultSize();
     presented_ = true;
-    WatchWindow(window_);
     gtk_window_present(window_);
     if (dialog_)
         gtk_window_present(dialog_);
@@ -455,7 +452,6 @@ void TopWindow::CloseDialog()
 {
     if (!dialog_)
         return;
-    ForgetWindow(dialog_);
     gtk_window_destroy(dialog_);
     dialog_ = nullptr;
     dialogOk_ = nullptr;
@@ -504,7 +500,6 @@ void TopWindow::OpenDialog(const FrameBox &frameBox)
     g_signal_connect(key, "key-pressed", G_CALLBACK(WindowInput::DialogKey), nullptr);
     gtk_widget_add_controller(GTK_WIDGET(dialog_), key);
     gtk_accessible_update_property(GTK_ACCESSIBLE(dialog_), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, text.c_str(), -1);
-    WatchWindow(dialog_);
     gtk_window_present(dialog_);
     gtk_widget_grab_focus(dialogOk_);
 }

@@ -16,13 +16,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "coredll/faults.h"
 #include "coredll/host.h"
 #include "coredll/printable.h"
 #include "handset/handset_host.h"
@@ -32,16 +30,43 @@
 
 namespace {
 
-constexpr const char *kUsage = "usage: cellora-sim [--help | --version] [--fail=menubar] [--fail=view] SCRIPT|-\n";
+void PrintSynopsis(std::FILE *to)
+{
+    std::fprintf(to, "usage: cellora-sim [--help | --version] %s SCRIPT|-\n", platform::FaultSynopsis());
+}
 
+// The events are listed from the parser's own table of them, and the keys
+// from the keypad's.
 void PrintUsage()
 {
-    std::fputs(kUsage, stdout);
+    PrintSynopsis(stdout);
+    std::printf("\n"
+                "Runs the battery-life estimator on a scripted handset, with a virtual clock and\n"
+                "battery.  SCRIPT, a file or - for standard input, holds one event a line; #\n"
+                "starts a comment, and no line but a type line is over %zu bytes.  Events:\n"
+                "%s"
+                "Keys:\n",
+                platform::handset::kMaxLine, platform::handset::EventUsage().c_str());
+    platform::PrintScriptKeys();
+    std::printf("\n"
+                "The program starts at minute 0 with the power status 255 255.  A file is\n"
+                "checked whole before anything runs; a pipe runs as it is read, up to its first\n"
+                "malformed line.\n"
+                "\n"
+                "Options:\n"
+                "  --help, -h      this text\n"
+                "  --version       the version\n");
+    platform::PrintFaultOptions();
+    std::printf("\n"
+                "Exit status: the program's; 1 if the output could not be written; 2 for a\n"
+                "usage error or a script that can't be read or is malformed; 3 if the program\n"
+                "kept running after the handset switched off.\n");
 }
 
 int UsageError(const std::string &why)
 {
-    std::fprintf(stderr, "cellora-sim: %s\n%s", why.c_str(), kUsage);
+    std::fprintf(stderr, "cellora-sim: %s\n", why.c_str());
+    PrintSynopsis(stderr);
     return 2;
 }
 
@@ -107,21 +132,17 @@ bool CheckFirst(const char *path, int fd)
 
 int main(int argc, char **argv)
 {
-    using platform::Fault;
     if (std::optional<int> answered = platform::StartUp(argc, argv, "cellora-sim", PrintUsage))
         return *answered;
     std::signal(SIGPIPE, SIG_IGN); // a reader that leaves is a failed write, seen as such
-    std::vector<Fault> faults;
     const char *path = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "-h") {
             PrintUsage();
             return platform::AnswerWritten("cellora-sim");
-        } else if (arg == "--fail=menubar") {
-            faults.push_back(Fault::MenuBar);
-        } else if (arg == "--fail=view") {
-            faults.push_back(Fault::EditWindow);
+        } else if (platform::TakeFaultOption(arg)) {
+            // on from here: the program is not yet running
         } else if (arg.size() > 1 && arg.front() == '-') {
             return UsageError("unknown option '" + std::string(arg) + "'");
         } else if (path) {
@@ -159,8 +180,6 @@ int main(int argc, char **argv)
         return false;
     };
 
-    for (Fault fault : faults)
-        platform::InjectFault(fault, true);
     static platform::handset::HandsetHost host(next);
     host.ApplyLeadingPower();
     if (scriptFailed)

@@ -11,6 +11,30 @@
 
 namespace platform::handset {
 
+const EventSyntax kEvents[] = {
+    {EventKind::Power, "power", "AC PERCENT", "the charger (0 off, 1 on) and battery percent from now on"},
+    {EventKind::Wait, "wait", "MINUTES", "the clock runs that many minutes (at most a century)"},
+    {EventKind::Key, "key", "KEY", "a key press, one of the keys below"},
+    {EventKind::Type, "type", "TEXT", "the rest of the line, typed into the window with the focus"},
+    {EventKind::Activate, "activate", "", "the user switches away from the program and back"},
+    {EventKind::Close, "close", "", "the program is asked to close; only comments may follow"},
+    {EventKind::Show, "show", "", "the view's text and any message box, to standard output"},
+};
+const size_t kEventCount = sizeof kEvents / sizeof *kEvents;
+
+std::string EventUsage()
+{
+    std::string text;
+    for (const EventSyntax &e : kEvents) {
+        std::string head = e.name;
+        if (*e.arguments)
+            head.append(" ").append(e.arguments);
+        head.resize(std::max<size_t>(head.size(), 16), ' ');
+        text.append("  ").append(head).append("  ").append(e.does).append("\n");
+    }
+    return text;
+}
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -58,6 +82,23 @@ bool ParseNumber(std::string_view word, uint32_t max, uint32_t &value)
     return true;
 }
 
+const EventSyntax *EventNamed(std::string_view name)
+{
+    for (size_t i = 0; i < kEventCount; ++i)
+        if (name == kEvents[i].name)
+            return &kEvents[i];
+    return nullptr;
+}
+
+// The events' names, as a list for a message: "power, wait, ... or show".
+std::string EventList()
+{
+    std::string names;
+    for (size_t i = 0; i < kEventCount; ++i)
+        names.append(i == 0 ? "" : i + 1 == kEventCount ? " or " : ", ").append(kEvents[i].name);
+    return names;
+}
+
 // One line's event, or what is wrong with it.
 class LineParser {
 public:
@@ -74,24 +115,24 @@ public:
 private:
     void Dispatch()
     {
-        if (word_ == "type")
+        const EventSyntax *syntax = EventNamed(word_);
+        if (!syntax) {
+            Fail("unknown event '" + std::string(word_) + "' (" + EventList() + ")");
+            return;
+        }
+        if (syntax->kind == EventKind::Type)
             return ParseType();
         args_ = Words(rest_);
-        if (word_ == "power")
-            ParsePower();
-        else if (word_ == "wait")
-            ParseWait();
-        else if (word_ == "key")
-            ParseKey();
-        else if (word_ == "activate")
-            ParsePlain(EventKind::Activate);
-        else if (word_ == "close")
-            ParsePlain(EventKind::Close);
-        else if (word_ == "show")
-            ParsePlain(EventKind::Show);
-        else
-            Fail("unknown event '" + std::string(word_) +
-                 "' (power, wait, key, type, activate, close or show)");
+        switch (syntax->kind) {
+        case EventKind::Power:
+            return ParsePower();
+        case EventKind::Wait:
+            return ParseWait();
+        case EventKind::Key:
+            return ParseKey();
+        default:
+            return ParsePlain(syntax->kind);
+        }
     }
 
     // True when the arguments are exactly the named ones; else reports the
@@ -285,6 +326,10 @@ ScriptReader::Result ScriptReader::Next(Event &event, ScriptError &error)
     }
     if (typing_ && TypeMore(event))
         return Result::Event;
+    if (skipping_) {
+        skipping_ = false;
+        SkipRest();
+    }
     for (;;) {
         if (start_ == held_.size() && !Fill()) {
             if (readError_) {
@@ -297,36 +342,45 @@ ScriptReader::Result ScriptReader::Next(Event &event, ScriptError &error)
         bool whole = false;
         std::string_view s = Line(whole);
         s = SkipBlanks(whole ? s : s.substr(0, kMaxLine));
-        if ((whole && s.empty()) || (!s.empty() && s.front() == '#')) {
-            if (!whole)
-                SkipRest();
+        if (!whole && (s.empty() || s.front() == '#'))
+            return TooLong(error, "line longer than " + std::to_string(kMaxLine) + " bytes");
+        if (s.empty() || s.front() == '#')
             continue;
-        }
         std::string_view word = TakeWord(s);
         if (closeLine_) {
             // The program has been asked to close: nothing is left to do.
-            // (Appended: GCC 12 at -O3 warns on a literal + std::string.)
             std::string message = "'";
             message.append(word).append("' after the close on line ").append(std::to_string(closeLine_));
-            error = {line_, Printable(message.append(": close must be the last event"))};
-        } else if (!whole && word == "type" && !s.empty() && IsBlank(s.front())) {
+            message = Printable(message.append(": close must be the last event"));
+            if (!whole)
+                return TooLong(error, std::move(message));
+            error = {line_, std::move(message)};
+            return Result::Error;
+        }
+        if (!whole && word == "type" && !s.empty() && IsBlank(s.front())) {
             start_ += (s.data() + 1) - (held_.data() + start_);
             typing_ = true;
             if (TypeMore(event))
                 return Result::Event;
             error = {line_, "type: missing TEXT"}; // the line is behind us
             return Result::Error;
-        } else if (!whole) {
-            error = {line_, "line longer than " + std::to_string(kMaxLine) + " bytes"};
-        } else if (LineParser(line_, word, s, event, error).Parse()) {
-            if (event.kind == EventKind::Close)
-                closeLine_ = line_;
-            return Result::Event;
         }
         if (!whole)
-            SkipRest();
-        return Result::Error;
+            return TooLong(error, "line longer than " + std::to_string(kMaxLine) + " bytes");
+        if (!LineParser(line_, word, s, event, error).Parse())
+            return Result::Error;
+        if (event.kind == EventKind::Close)
+            closeLine_ = line_;
+        return Result::Event;
     }
+}
+
+// Told before the rest of the line is read, which may never end.
+ScriptReader::Result ScriptReader::TooLong(ScriptError &error, std::string message)
+{
+    error = {line_, std::move(message)};
+    skipping_ = true;
+    return Result::Error;
 }
 
 ParsedScript ParseScript(std::string_view text)

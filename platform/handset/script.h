@@ -24,8 +24,11 @@
 //
 // A # starts a comment; blank lines and surrounding spaces and tabs are
 // allowed; a CR before the line feed is ignored, and so is a UTF-8
-// byte-order mark before the first line.  Any other line longer than
-// kMaxLine bytes is refused.
+// byte-order mark before the first line.  Any line but a type line longer
+// than kMaxLine bytes is refused, a comment's and a blank one's too; its
+// error comes as soon as kMaxLine bytes of it are read, and the rest is
+// skipped only when the next event is asked for, so a line that never
+// ends is told of at once.
 #ifndef CELLORA_HANDSET_SCRIPT_H
 #define CELLORA_HANDSET_SCRIPT_H
 
@@ -51,6 +54,22 @@ struct Event {
     UINT vk = 0;               // Key
     std::u16string text;       // Type
 };
+
+// The events, one entry each, in the order a usage text lists them: the
+// parser knows a line's event by its name here, and the usage text and the
+// message for an unknown event list them from here.
+struct EventSyntax {
+    EventKind kind;
+    const char *name;       // the line's first word
+    const char *arguments;  // as a usage text shows them; "" for none
+    const char *does;       // what happens, for a usage text
+};
+extern const EventSyntax kEvents[];
+extern const size_t kEventCount;
+
+// The events as a usage text lists them, one a line: its name and
+// arguments, and what it does.
+std::string EventUsage();
 
 struct ScriptError {
     int line = 0;
@@ -92,6 +111,9 @@ private:
     std::string_view Line(bool &whole);
     // Drops the rest of a line too long to hold.
     void SkipRest();
+    // The error for a line too long to hold, whose rest is dropped before
+    // the next line is read.
+    Result TooLong(ScriptError &error, std::string message);
     bool TypeMore(Event &event);
 
     Source source_;
@@ -103,6 +125,7 @@ private:
     int line_ = 0;
     int closeLine_ = 0;     // the close, once there is one
     bool typing_ = false;   // within a type line too long for one event
+    bool skipping_ = false; // within a refused line too long to hold
 };
 
 // Every event of a script held in memory, in order; every malformed line in

@@ -10,9 +10,7 @@ namespace platform {
 
 namespace {
 
-// " (process P)", or nothing when P is not known.  The messages are built
-// by appending: GCC 12 at -O3 takes a literal + std::string for an
-// overlapping copy and warns.
+// " (process P)", or nothing when P is not known.
 std::string ProcessNote(pid_t pid)
 {
     std::string note;

@@ -4,14 +4,68 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
+#include "coredll/faults.h"
 #include "coredll/keypad.h"
 
 namespace platform {
+
+namespace {
+
+struct FaultOption {
+    const char *option;
+    Fault fault;
+    const char *does;
+};
+
+const FaultOption kFaultOptions[] = {
+    {"--fail=menubar", Fault::MenuBar, "the platform refuses the program its soft-key bar"},
+    {"--fail=view", Fault::EditWindow, "the platform refuses the program its report view"},
+};
+
+} // namespace
 
 void PrintHostKeys()
 {
     for (size_t i = 0; i < kHostKeyCount; ++i)
         printf("  %-10s %s\n", kHostKeys[i].name, kHostKeys[i].does);
+}
+
+void PrintScriptKeys()
+{
+    for (size_t i = 0; i < kHostKeyCount; ++i)
+        if (kHostKeys[i].script)
+            printf("  %-10s %s\n", kHostKeys[i].script, kHostKeys[i].does);
+}
+
+const char *FaultSynopsis()
+{
+    static const std::string synopsis = [] {
+        std::string s;
+        for (const FaultOption &f : kFaultOptions)
+            s.append(s.empty() ? "[" : " [").append(f.option).append("]");
+        return s;
+    }();
+    return synopsis.c_str();
+}
+
+void PrintFaultOptions()
+{
+    for (const FaultOption &f : kFaultOptions)
+        printf("  %-14s  %s\n", f.option, f.does);
+    printf("  %-14s  (for testing the failure box)\n", "");
+}
+
+bool TakeFaultOption(std::string_view arg)
+{
+    for (const FaultOption &f : kFaultOptions) {
+        if (arg == f.option) {
+            InjectFault(f.fault, true);
+            return true;
+        }
+    }
+    return false;
 }
 
 void PrintDesktopEnvironment()

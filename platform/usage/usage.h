@@ -1,15 +1,32 @@
 // What a host's start answers before anything runs (--help, --version):
-// the keypad as a usage text lists it, and the status of an answer written
-// to standard output.  Shared by the terminal, window and scripted hosts.
+// the keypad and the environment as a usage text lists them, the test
+// options that turn the platform's faults on (their usage lines and their
+// one parser, so that no main reaches the faults itself), and the status of
+// an answer written to standard output.  Shared by the terminal, window and scripted hosts.
 // Internal to the platform layer.
 #ifndef CELLORA_USAGE_USAGE_H
 #define CELLORA_USAGE_USAGE_H
+
+#include <string_view>
 
 namespace platform {
 
 // Every key of the keypad, one a line on standard output: its name on a
 // keyboard and what it does.
 void PrintHostKeys();
+
+// The keys a handset script names, one a line on standard output: its name
+// in a script and what it does.
+void PrintScriptKeys();
+
+// The test options that make the platform refuse the program something, for
+// tests of the failure box: their part of a usage line ("[--fail=menubar]
+// [--fail=view]"), their lines of a usage text's "Options:", and the one
+// parser of them, which turns the fault an option names on and says
+// whether arg was one.
+const char *FaultSynopsis();
+void PrintFaultOptions();
+bool TakeFaultOption(std::string_view arg);
 
 // The environment the desktop's services read, one variable a line, as a
 // usage text's "Environment:" lists them.

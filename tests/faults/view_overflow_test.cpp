@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coredll/edit.h"
+#include "coredll/input.h"
 #include "report_view.h"
 
 namespace {
@@ -101,6 +102,27 @@ TEST_F(ViewOverflowTest, TypingPastTheLimitStopsAtIt)
     EXPECT_EQ(Length(), kTextLimit);
     EXPECT_EQ(ReportView::Text().back(), u'!');
 
+    ExpectRefreshWritesTheReport();
+}
+
+TEST_F(ViewOverflowTest, AHugePasteTypedFillsTheViewThroughTheQueue)
+{
+    // As a host types a paste: every unit a WM_CHAR through the queue, which
+    // keeps no more than a view can take, but all of that.
+    SetFocus(g_hwndReport);
+    SendMessageW(g_hwndReport, EM_SETSEL, Length(), Length());
+    const std::u16string huge = Repeat(u"0123456789", size_t(1) << 20);
+    platform::TypeText(huge);
+    PostQuitMessage(0);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    ASSERT_EQ(Length(), kTextLimit);
+    EXPECT_TRUE(ReportView::Text() == report + huge.substr(0, kTextLimit - report.size()))
+        << "the report, then the paste's first units in order";
+    ExpectUsable();
     ExpectRefreshWritesTheReport();
 }
 

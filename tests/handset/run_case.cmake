@@ -2,11 +2,12 @@
 # expects: its standard output with NAME.expected (none: no output), its
 # standard error with NAME.stderr (none: no message) and its exit status.
 #
-#   cmake -DSIM=... -DCASE=NAME [-DSCRIPT=ARG] [-DSTDIN=1 | -DPIPE=1] [-DOPTIONS="..."]
+#   cmake -DSIM=... -DCASE=NAME [-DSCRIPT=ARG] [-DSTDIN=1 | -DPIPE=1 -DCAT=cat] [-DOPTIONS="..."]
 #         [-DSTATUS=N] [-DOUTPUT=FILE | -DREADER=COMMAND] -DOUT_DIR=...
 #         -P run_case.cmake
 #
-# OUTPUT sends the standard output to a file (such as /dev/full), READER
+# PIPE gives the script (SCRIPT) through a pipe from cat, which reads a
+# device such as /dev/zero as it is, with no end.  OUTPUT sends the standard output to a file (such as /dev/full), READER
 # pipes it into a command; the output is then what reaches the test (none).
 #
 # Run in the folder that holds the cases, so messages name the script as
@@ -26,7 +27,7 @@ set(sim_index 0)
 if(STDIN)
   list(APPEND run COMMAND ${SIM} ${options} - INPUT_FILE ${CASE}.script)
 elseif(PIPE)
-  list(APPEND run COMMAND ${CMAKE_COMMAND} -E cat ${CASE}.script COMMAND ${SIM} ${options} -)
+  list(APPEND run COMMAND ${CAT} ${SCRIPT} COMMAND ${SIM} ${options} -)
   set(sim_index 1)
 else()
   list(APPEND run COMMAND ${SIM} ${options} ${SCRIPT})

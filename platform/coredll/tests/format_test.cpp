@@ -183,53 +183,47 @@ TEST(FormatMessage, InsertedTextIsNotConverted)
 
 // ---- The buffer's bounds ----
 
-class FormatBounds : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        for (WCHAR &u : units)
-            u = u'#';
-        SetLastError(kSentinelError);
-    }
-    WCHAR units[16];
+// Each a 16-unit buffer filled with '#', the last error set to a sentinel,
+// and the template given nSize: the result, the last error and the buffer's
+// first units after.
+struct BoundsCase {
+    const char *what;
+    DWORD size;
+    const char16_t *templ;
+    DWORD result;
+    DWORD error;
+    std::u16string units;
 };
 
-TEST_F(FormatBounds, ExactFitHoldsTheTextAndItsNul)
+void PrintTo(const BoundsCase &c, std::ostream *os) { *os << c.what; }
+
+class FormatBounds : public ::testing::TestWithParam<BoundsCase> {};
+
+TEST_P(FormatBounds, FillTheBufferUpToItsSize)
 {
-    // "a" CR LF "b" is 4 units and the NUL.
-    EXPECT_EQ(Fmt(units, 5, u"a\nb"), 4u);
-    EXPECT_EQ(std::u16string(units, 6), std::u16string(u"a\r\nb\0#", 6));
-    EXPECT_EQ(GetLastError(), kSentinelError);  // success leaves it alone
+    const BoundsCase &c = GetParam();
+    WCHAR units[16];
+    for (WCHAR &u : units)
+        u = u'#';
+    SetLastError(kSentinelError);
+    EXPECT_EQ(Fmt(units, c.size, c.templ, 12345), c.result);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(std::u16string(units, c.units.size()), c.units);
 }
 
-TEST_F(FormatBounds, OneShortFailsWithTheTextCutBeforeTheNul)
-{
-    EXPECT_EQ(Fmt(units, 4, u"a\nb"), 0u);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
-    EXPECT_EQ(std::u16string(units, 5), std::u16string(u"a\r\n\0#", 5));
-}
+using namespace std::string_literals;
 
-TEST_F(FormatBounds, ATruncatedInsertIsTerminated)
-{
-    EXPECT_EQ(Fmt(units, 4, u"%1!d!", 12345), 0u);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
-    EXPECT_EQ(std::u16string(units, 5), std::u16string(u"123\0#", 5));
-}
-
-TEST_F(FormatBounds, SizeOneHoldsOnlyTheNul)
-{
-    EXPECT_EQ(Fmt(units, 1, u"abc"), 0u);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
-    EXPECT_EQ(units[0], u'\0');
-    EXPECT_EQ(units[1], u'#');
-}
-
-TEST_F(FormatBounds, SizeZeroWritesNothing)
-{
-    EXPECT_EQ(Fmt(units, 0, u"abc"), 0u);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
-    EXPECT_EQ(units[0], u'#');
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatBounds,
+    ::testing::Values(
+        // "a" CR LF "b" is 4 units and the NUL; success leaves the last error alone.
+        BoundsCase{"exact_fit_holds_the_text_and_its_nul", 5, u"a\nb", 4, kSentinelError, u"a\r\nb\0#"s},
+        BoundsCase{"one_short_fails_with_the_text_cut_before_the_nul", 4, u"a\nb", 0,
+                   ERROR_INSUFFICIENT_BUFFER, u"a\r\n\0#"s},
+        BoundsCase{"a_truncated_insert_is_terminated", 4, u"%1!d!", 0, ERROR_INSUFFICIENT_BUFFER, u"123\0#"s},
+        BoundsCase{"size_one_holds_only_the_nul", 1, u"abc", 0, ERROR_INSUFFICIENT_BUFFER, u"\0#"s},
+        BoundsCase{"size_zero_writes_nothing", 0, u"abc", 0, ERROR_INSUFFICIENT_BUFFER, u"#"s}),
+    [](const ::testing::TestParamInfo<BoundsCase> &info) { return std::string(info.param.what); });
 
 // ---- FormatFailures ----
 

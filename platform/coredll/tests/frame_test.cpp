@@ -161,6 +161,24 @@ TEST_F(FrameTest, AMessageBoxTakesTheLeftKey)
     EXPECT_FALSE(platform::CurrentFrame().box.up);
 }
 
+// The box's text as every display shows it: the window is 12 wide, so the
+// text has 8 (two each side); breaks of every kind, wraps, and controls as
+// dots.
+TEST_F(FrameTest, TheBoxsTextIsLaidOutForEveryDisplay)
+{
+    std::vector<std::string> lines;
+    host.onWait = [&] {
+        platform::Frame f = platform::CurrentFrame();
+        EXPECT_EQ(f.box.textWidth, 8);
+        for (const std::u16string &l : f.box.lines)
+            lines.push_back(platform::ToUtf8(l));
+        EXPECT_EQ(f.box.caption, u"Cap\u00B7tion");
+        platform::PressKey(VK_F1);
+    };
+    MessageBoxW(top, u"one two three\r\nfour\nfive\rsix\x1B!\r\n\r\n", u"Cap\ttion", MB_OK);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one two", "three", "four", "five", "six\u00B7!"}));
+}
+
 TEST_F(FrameTest, NoWindowNoFrame)
 {
     DestroyWindow(top);

@@ -25,6 +25,9 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         g_seen.push_back({message, wParam, g_host->now});
     if (message == WM_USER + 1)
         return LRESULT(wParam * 2);
+    // Home stands for a soft key: its handler posts the command.
+    if (message == WM_KEYDOWN && wParam == VK_HOME)
+        PostMessageW(hwnd, WM_USER, 100, 0);
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -102,18 +105,44 @@ TEST_F(MessageTest, TimerTicksOnItsPeriodOnlyWhenQueueIsEmpty)
     EXPECT_TRUE(KillTimer(hwnd, 1));
 }
 
-TEST_F(MessageTest, LateTickIsNotCaughtUpInABurst)
+// A late tick stands for all it missed, and the ticks after it keep to the
+// timer's grid, counted from SetTimer.
+struct LateCase {
+    const char *what;
+    uint64_t start;
+    UINT period;
+    uint64_t late;           // when the late tick is handed out
+    uint64_t next[2];        // the two ticks after it
+};
+
+void PrintTo(const LateCase &c, std::ostream *os) { *os << c.what; }
+
+class LateTimerTest : public MessageTest, public testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateTimerTest, OneTickThenBackOnTheGrid)
 {
-    SetTimer(hwnd, 1, 1000, nullptr);
-    host.now = 5500; // the machine slept through five periods
+    const LateCase &c = GetParam();
+    host.now = c.start;
+    SetTimer(hwnd, 1, c.period, nullptr);
+    host.now = c.late;
     MSG msg;
     ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
     EXPECT_EQ(msg.message, UINT(WM_TIMER));
-    ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
-    EXPECT_EQ(msg.message, UINT(WM_TIMER));
-    EXPECT_EQ(host.now, 6500u);
+    EXPECT_EQ(host.now, c.late) << "not a burst: the one tick, at once";
+    for (uint64_t due : c.next) {
+        ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+        EXPECT_EQ(msg.message, UINT(WM_TIMER));
+        EXPECT_EQ(host.now, due);
+    }
     KillTimer(hwnd, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LateTimerTest,
+    testing::Values(LateCase{"slept_through_five_periods", 0, 1000, 5500, {6000, 7000}},
+                    LateCase{"grid_from_when_it_was_set", 30, 100, 480, {530, 630}},
+                    LateCase{"late_onto_a_tick_of_the_grid", 0, 100, 500, {600, 700}}),
+    [](const testing::TestParamInfo<LateCase> &info) { return std::string(info.param.what); });
 
 TEST_F(MessageTest, ADueTimerTheFilterHoldsBackIsKept)
 {
@@ -142,6 +171,61 @@ TEST_F(MessageTest, InputThatArrivedGoesBeforeADueTimer)
     ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
     EXPECT_EQ(msg.message, UINT(WM_TIMER)) << "with nothing more waiting, the tick";
     KillTimer(hwnd, 1);
+}
+
+TEST_F(MessageTest, PostedMessagesGoBeforeInputAlreadyWaiting)
+{
+    // Two keys read together; the first one's handler posts a command.
+    platform::PressKey(VK_HOME);
+    platform::PressKey(VK_DOWN);
+    PostMessageW(hwnd, WM_USER, 1, 0);
+    PostQuitMessage(0);
+    Drain();
+    std::vector<WPARAM> order;
+    for (const Seen &s : g_seen)
+        order.push_back(s.wParam);
+    EXPECT_EQ(order, (std::vector<WPARAM>{1, VK_HOME, 100, VK_DOWN}))
+        << "each posted message before the key waiting behind it";
+}
+
+TEST_F(MessageTest, AHugePasteIsCutAtTheQueuesBound)
+{
+    // A paste far longer than any view holds; then, the queue drained, one
+    // into a queue already part full.
+    auto typed = [] {
+        size_t chars = 0;
+        MSG msg;
+        PostQuitMessage(0);
+        while (GetMessageW(&msg, nullptr, 0, 0))
+            chars += msg.message == WM_CHAR;
+        return chars;
+    };
+    platform::TypeText(std::u16string(1 << 20, u'a'));
+    EXPECT_EQ(typed(), platform::kQueuedInputLimit);
+
+    const size_t some = platform::kQueuedInputLimit - 4;
+    platform::TypeText(std::u16string(some, u'b'));
+    platform::PressKey(VK_LEFT, true);  // Shift held over it: three messages
+    platform::PressKey(VK_LEFT, true);  // room for one: none of it
+    platform::TypeText(u"\U0001F50B");  // not half a pair
+    platform::TypeText(u"cc");          // cut at the bound
+    MSG msg;
+    size_t b = 0, c = 0, keys = 0, other = 0;
+    PostQuitMessage(0);
+    while (GetMessageW(&msg, nullptr, 0, 0)) {
+        if (msg.message == WM_CHAR && msg.wParam == u'b')
+            ++b;
+        else if (msg.message == WM_CHAR && msg.wParam == u'c')
+            ++c;
+        else if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP)
+            ++keys;
+        else
+            ++other;
+    }
+    EXPECT_EQ(b, some) << "what fitted went in whole";
+    EXPECT_EQ(keys, 3u);
+    EXPECT_EQ(c, 1u);
+    EXPECT_EQ(other, 0u);
 }
 
 TEST_F(MessageTest, TimersDieWithTheirWindow)

@@ -29,4 +29,24 @@ TEST(Printable, EscapesControlsAndWhatIsNotUtf8)
         EXPECT_EQ(platform::Printable(c.bytes), c.shown) << c.shown;
 }
 
+// Drawn unit for unit, so the view's offsets hold in what is drawn.
+TEST(ShownText, ControlsAsDotsHalfPairsAsReplacement)
+{
+    const struct {
+        std::u16string text, shown;
+    } cases[] = {
+        {u"plain", u"plain"},
+        {u"a\tb\x7F\x85" u"c", u"a\u00B7b\u00B7\u00B7c"},
+        {u"\U0001F50B ok", u"\U0001F50B ok"},
+        {std::u16string(u"x") + char16_t(0xD83D) + u"y", u"x\uFFFDy"},
+        {std::u16string(u"x") + char16_t(0xDD0B), u"x\uFFFD"},
+        {u"\u202Eright", u"\u202Eright"}, // printable: shown, not escaped
+    };
+    for (const auto &c : cases) {
+        std::u16string shown = platform::ShownText(c.text);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(shown.size(), c.text.size());
+    }
+}
+
 } // namespace

@@ -230,7 +230,8 @@ TEST_F(WindowTest, AResizedWindowsFillingChildrenKeepFillingIt)
         int cols, rows;
         int lines; // the view's text laid out again
     };
-    for (const Case &c : {Case{6, 3, 2}, Case{60, 24, 1}, Case{2, 3, 6}}) {
+    // In turn: both sides shrunk, grown, shrunk; then one side at a time.
+    for (const Case &c : {Case{6, 3, 2}, Case{60, 24, 1}, Case{2, 3, 6}, Case{6, 3, 2}, Case{6, 12, 2}}) {
         screen.cols = c.cols;
         screen.rows = c.rows;
         platform::ScreenSizeChanged();

@@ -22,11 +22,11 @@ exist, so GLib starts none) and accessibility is off (GTK_A11Y=none).
 """
 
 import ctypes
-import glob
 import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -238,6 +238,54 @@ class WindowTest:
         self.assertEqual(p.returncode, status, "stderr:\n" + err)
         return err
 
+    # -- The loop's ends: signals, and the display's end. --
+
+    def ends_by_the_toolkit(self, p, or_closes=False):
+        """p ended as GTK ends a program whose display went away: a status
+        of its own, not a signal (no crash, no core).  or_closes: or it
+        closed first, through its own close path (0)."""
+        try:
+            out, err = p.communicate(timeout=WAIT_S)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            out, err = p.communicate()
+            self.fail("still running; stderr:\n" + err)
+        self.assertGreaterEqual(p.returncode, 0 if or_closes else 1, "stderr:\n" + err)
+        return err
+
+    def ends_soon_after(self, p, sig):
+        """sig ends p with 0 within a bound well past the exit guard's
+        second, even while the display holds it; a regression fails here
+        rather than hanging."""
+        p.send_signal(sig)
+        try:
+            out, err = p.communicate(timeout=5)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            out, err = p.communicate()
+            self.fail("still running 5 s after %s; stderr:\n%s" % (sig.name, err))
+        self.assertEqual(p.returncode, 0, "stderr:\n" + err)
+        return err
+
+    def new_display(self):
+        """The test's display server, gone, replaced by a new one."""
+        self.display.stop()
+        self.display = Display(self.root, self.DISPLAY_KIND, self.SCREEN)
+        self.addCleanup(self.display.stop)
+        self.env.update(self.display.env)
+
+    def next_copy_starts_normally(self):
+        """A copy started now takes over the single-copy socket and lock the
+        last one left, and runs as the only one."""
+        if os.path.exists(self.drawn_path):
+            os.remove(self.drawn_path)
+        p = self.start()
+        self.wait_report(88)
+        p.terminate()
+        err = self.ends_with(p)
+        self.assertNotIn("does not answer", err)
+        self.assertNotIn("already running", err)
+
     def test_report_as_the_handset_shows_it(self):
         p = self.start()
         drawn = self.wait_report(88)
@@ -248,7 +296,7 @@ class WindowTest:
         self.ends_with(p)
 
     def test_signals_close_it(self):
-        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
             with self.subTest(signal=sig.name):
                 if os.path.exists(self.drawn_path):
                     os.remove(self.drawn_path)
@@ -257,12 +305,12 @@ class WindowTest:
                 p.send_signal(sig)
                 self.ends_with(p)
 
-    def test_display_going_away_ends_it_cleanly(self):
+    def test_display_going_away_ends_it_and_the_next_copy_starts(self):
         p = self.start()
         self.wait_report(88)
-        self.display.stop()
-        err = self.ends_with(p)
-        self.assertIn("lost the display", err)
+        self.new_display()
+        self.ends_by_the_toolkit(p)
+        self.next_copy_starts_normally()
 
 
 class X11Test(WindowTest, unittest.TestCase):
@@ -428,8 +476,10 @@ class X11Test(WindowTest, unittest.TestCase):
                                          text=True, timeout=WAIT_S)
                 self.assertEqual((run.returncode, run.stderr),
                                  (1, "cellora-gtk: can't write to standard output: No space left on device\n"))
-        self.assertIn("Esc", subprocess.run([CELLORA_GTK, "--help"], env=self.env, capture_output=True,
-                                            text=True).stdout)
+        usage = subprocess.run([CELLORA_GTK, "--help"], env=self.env, capture_output=True, text=True).stdout
+        for line in ("  Esc ", "\n  --fail=menubar ", "\n  --fail=view ", "\n  CELLORA_POWER_SUPPLY ",
+                     "\n  XDG_RUNTIME_DIR ", "\n  GSK_RENDERER "):
+            self.assertIn(line, usage)
         # Nothing was drawn, and no copy was registered.
         self.assertIsNone(self.drawn())
         self.assertEqual(os.listdir(self.env["XDG_RUNTIME_DIR"]), [])
@@ -619,9 +669,11 @@ class X11Test(WindowTest, unittest.TestCase):
         self.close_window(self.window(TITLE))
         self.ends_with(p)
 
-    def test_another_client_destroying_its_window_closes_it(self):
+    def test_another_client_destroying_its_window_ends_it_and_the_next_copy_starts(self):
         # The window itself, at rest and while it draws (its caret blinking),
-        # and the toolkit's hidden leader window, named after the program.
+        # and the toolkit's hidden leader window, named after the program:
+        # the program closes, unless the toolkit, finding its window gone,
+        # ends it first; it never aborts.
         for which, keys in (("at rest", []), ("drawing", ["Down", "Up"]), ("leader", None)):
             with self.subTest(which=which):
                 p = self.start()
@@ -633,12 +685,10 @@ class X11Test(WindowTest, unittest.TestCase):
                 if keys is None:
                     window = self.xdotool("search", "--name", "^Cellora$")[0]
                 self.xdotool("windowclose", window)
-                err = self.ends_with(p)
-                self.assertIn("the window was destroyed by another program; closing", err)
-                self.assertNotIn("X Window System error", err)
-                # Closed through its own close path: no copy is left registered.
-                self.assertFalse([f for f in os.listdir(self.env["XDG_RUNTIME_DIR"]) if f != "cellora"]
-                                 or glob.glob(os.path.join(self.env["XDG_RUNTIME_DIR"], "cellora", "*.sock")))
+                err = self.ends_by_the_toolkit(p, or_closes=True)
+                if p.returncode == 0:
+                    self.assertIn("the window was destroyed by another program; closing", err)
+                self.next_copy_starts_normally()
 
     def test_second_launch_raises_the_first(self):
         first = self.start()
@@ -717,6 +767,53 @@ class X11Test(WindowTest, unittest.TestCase):
                     if wait_for(lambda: p.poll() is not None, 1):
                         break
                 self.ends_with(p)
+
+    # -- Signals while the display holds the toolkit. --
+
+    def test_signal_ends_it_while_the_display_does_not_answer(self):
+        # A server that takes the connection and never says a word, as X
+        # display :N (its abstract socket, on a number no server has) and as
+        # a Wayland socket: the toolkit waits in its first round trip for ever.
+        folder = tempfile.mkdtemp(prefix="cellora-mute-", dir="/tmp")  # a socket's path is short
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        x_server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(x_server.close)
+        for number in range(5000 + os.getpid() % 1000, 7000):
+            try:
+                x_server.bind("\0/tmp/.X11-unix/X%d" % number)
+                break
+            except OSError:
+                continue
+        wayland_server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(wayland_server.close)
+        wayland_server.bind(os.path.join(folder, "mute"))
+        env = {k: v for k, v in self.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "GDK_BACKEND")}
+        for variable, value, backend, server in (
+                ("DISPLAY", ":%d" % number, "x11", x_server),
+                ("WAYLAND_DISPLAY", os.path.join(folder, "mute"), "wayland", wayland_server)):
+            with self.subTest(display=variable):
+                server.listen(8)
+                server.settimeout(WAIT_S)
+                self.env = dict(env, **{variable: value, "GDK_BACKEND": backend})
+                p = self.start()
+                try:
+                    connection, _ = server.accept()
+                except socket.timeout:
+                    p.kill()
+                    self.fail("never connected; stderr:\n" + p.communicate()[1])
+                self.addCleanup(connection.close)
+                # Held: it neither started nor gave up.
+                self.assertFalse(wait_for(lambda: p.poll() is not None, 1), "it gave up")
+                self.ends_soon_after(p, signal.SIGTERM)
+
+    def test_signal_ends_it_while_the_x_server_is_stopped(self):
+        p = self.start()
+        self.wait_report(88)
+        self.display.server.send_signal(signal.SIGSTOP)
+        try:
+            self.ends_soon_after(p, signal.SIGTERM)
+        finally:
+            self.display.server.send_signal(signal.SIGCONT)
 
 
 class WaylandTest(WindowTest, unittest.TestCase):

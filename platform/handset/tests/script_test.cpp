@@ -195,8 +195,8 @@ TEST(Script, NothingButCommentsMayFollowTheClose)
 
 // However long a line, the reader holds a bounded part of it: a long type
 // line comes in pieces of the same line that type, together, the whole text;
-// a long comment is skipped; any other long line is refused.
-TEST(ScriptLongLine, IsTypedInPiecesSkippedOrRefused)
+// any other long line is refused, a comment and a blank line too.
+TEST(ScriptLongLine, IsTypedInPiecesOrRefused)
 {
     const std::string emoji = "\xF0\x9F\x94\x8B";
     const struct {
@@ -212,7 +212,10 @@ TEST(ScriptLongLine, IsTypedInPiecesSkippedOrRefused)
         {"four-byte characters astride every cut", "type x" + [&] { std::string t; for (int i = 0; i < 3000; ++i) t += emoji; return t; }() + "\nshow",
          u"x" + [] { std::u16string t; for (int i = 0; i < 3000; ++i) t += u"\U0001F50B"; return t; }(), nullptr},
         {"just over the bound", "type " + std::string(kMaxLine, 'b') + "\nshow", std::u16string(kMaxLine, u'b'), nullptr},
-        {"comment", "# " + std::string(3 * kMaxLine, '#') + "\nshow", u"", nullptr},
+        {"comment", "# " + std::string(3 * kMaxLine, '#') + "\nshow", u"", "line longer than 4096 bytes"},
+        {"indented comment just over the bound", "  #" + std::string(kMaxLine - 2, 'c') + "\nshow", u"",
+         "line longer than 4096 bytes"},
+        {"blanks only", std::string(2 * kMaxLine, '\t') + "\r\nshow", u"", "line longer than 4096 bytes"},
         {"blanks then an event", std::string(kMaxLine, ' ') + "show\nshow", u"", "line longer than 4096 bytes"},
         {"another event", "power 0 90" + std::string(kMaxLine, ' ') + "\nshow", u"", "line longer than 4096 bytes"},
     };
@@ -260,6 +263,30 @@ TEST(ScriptReader, ReadsOnlyWhatTheNextEventNeeds)
         ASSERT_EQ(event.line, i);
         ASSERT_EQ(event.minutes, 1u);
         ASSERT_EQ(given, size_t(7 * i)) << "read ahead of the event";
+    }
+}
+
+// A line that never ends (a device of zeros, a pipe of one long line): it
+// is refused once the reader holds more of it than a line may be, before
+// any more is read.
+TEST(ScriptReader, RefusesALineThatNeverEndsAtItsBound)
+{
+    for (char fill : {'\0', 'x', '#', ' '}) {
+        SCOPED_TRACE(int(fill));
+        size_t given = 0;
+        const size_t plenty = 64 * kMaxLine; // an end, so that a reader that reads on fails, not hangs
+        ScriptReader reader([&](char *buffer, size_t size) {
+            size_t n = std::min(size, plenty - given);
+            std::memset(buffer, fill, n);
+            given += n;
+            return ptrdiff_t(n);
+        });
+        Event event;
+        platform::handset::ScriptError error;
+        ASSERT_EQ(reader.Next(event, error), ScriptReader::Result::Error);
+        EXPECT_EQ(error.line, 1);
+        EXPECT_EQ(error.message, "line longer than 4096 bytes");
+        EXPECT_LT(given, 8 * kMaxLine) << "read on past the line's bound";
     }
 }
 

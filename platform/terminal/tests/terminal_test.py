@@ -32,6 +32,38 @@ TITLE = "Cellora 0.8"
 BAR = " F1 Refresh         ^C Quit          F2"  # 40 columns
 
 
+SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+
+
+def reverse_cells(line):
+    """(column, character, drawn in reverse video) for each character of a
+    row captured with its attributes (SGR sequences kept); a character is
+    taken as one column."""
+    cells, reverse, x, at = [], False, 0, 0
+    for m in list(SGR.finditer(line)) + [None]:
+        end = m.start() if m else len(line)
+        for ch in line[at:end]:
+            cells.append((x, ch, reverse))
+            x += 1
+        if not m:
+            break
+        at = m.end()
+        params = [p.split(":")[0] for p in m.group(1).split(";")]
+        i = 0
+        while i < len(params):
+            p = params[i]
+            if p in ("", "0"):
+                reverse = False
+            elif p == "7":
+                reverse = True
+            elif p == "27":
+                reverse = False
+            elif p in ("38", "48", "58") and i + 1 < len(params):
+                i += {"5": 2, "2": 4}.get(params[i + 1], 0)  # a colour's own numbers
+            i += 1
+    return cells
+
+
 def make_world(root, fresh=True):
     """A battery at 88% without its charger, and a private runtime folder;
     with fresh false, the environment of the world made before in root."""
@@ -150,6 +182,13 @@ class ScreenTest(unittest.TestCase):
         """The text of the view's rows, without its scroll bar column."""
         return [r[:self.COLS - 1].rstrip() for r in rows[1:-1]]
 
+    def reversed_in_view(self):
+        """The view's characters drawn in reverse video, as (row, column,
+        character), its scroll bar column left out."""
+        rows = self.tmux("capture-pane", "-p", "-e", "-t", "t", check=False).split("\n")[:-1]
+        return [(y, x, ch) for y, row in enumerate(rows[1:-1], start=1)
+                for x, ch, reverse in reverse_cells(row) if reverse and x < self.COLS - 1]
+
     def wait_report(self):
         self.wait_screen(lambda s: FIRST_LINE in self.view_text(s), "no first report")
 
@@ -236,6 +275,11 @@ class ScreenTest(unittest.TestCase):
         # Shift with an arrow selects; what is typed then takes its place.
         self.tmux("send-keys", "-t", "t", "-l", "bc")
         self.tmux("send-keys", "-t", "t", "S-Left", "S-Left")
+        # The selection is drawn in reverse video, and nothing else in the view.
+        at = len(" Cellora 0.8, free to sharea")
+        selected = [(10, at, "b"), (10, at + 1, "c")]
+        if not wait_for(lambda: self.reversed_in_view() == selected):
+            self.fail("the selection is not drawn in reverse video: %r" % self.reversed_in_view())
         self.tmux("send-keys", "-t", "t", "-l", "X")
         self.wait_screen(lambda s: last(s).endswith("shareaX"), "Shift-Left did not select")
         self.tmux("send-keys", "-t", "t", "BSpace")
@@ -303,30 +347,40 @@ class ScreenTest(unittest.TestCase):
         self.assertEqual(self.exit_code(), "EXIT=0")
 
     def test_resize_gives_the_view_the_new_size(self):
-        # (columns, rows) in turn: grown, shrunk below the report, grown back.
+        # (columns, rows) in turn, from 40x16: grown, shrunk below the report,
+        # grown back; then sizes that change one side only (what is checked
+        # is the last size of each).
         base = self.socket
-        for i, sizes in enumerate(([(60, 24)], [(4, 3), (40, 16)], [(30, 8), (50, 20)])):
+        for i, sizes in enumerate(([(60, 24)], [(4, 3), (40, 16)], [(30, 8), (50, 20), (30, 20)],
+                                    [(40, 24)])):
             with self.subTest(sizes=sizes):
                 # A server of its own: the last one may still be on its way
                 # out, with its session.
                 self.socket = "%s-%d" % (base, i)
-                self.start_from_shell()
-                self.wait_report()
-                for cols, rows in sizes:
-                    self.tmux("resize-window", "-t", "t", "-x", str(cols), "-y", str(rows))
-                    self.wait_screen(lambda s: len(s) == rows and s[-1].startswith(" F1"),
-                                     "soft-key bar not on the new bottom row")
-                # The view fills the client area: its scroll bar in the last
-                # column, the report laid out again in the width left.
-                self.wait_screen(lambda s: FIRST_LINE in [r[:cols - 1].rstrip() for r in s[1:-1]],
-                                 "the report is not in sight at %dx%d" % (cols, rows))
-                screen = self.screen()
-                self.assertEqual(screen[0].rstrip(), TITLE)
-                self.assertTrue(all(r[cols - 1:] in ("\u2592", " ") for r in screen[1:-1]), screen)
-                self.tmux("send-keys", "-t", "t", "C-c")
-                self.assertEqual(self.exit_code(), "EXIT=0")
-                self.kill_server(self.socket)
-                os.remove(self.rc_file)
+                try:
+                    self.start_from_shell()
+                    self.wait_report()
+                    for cols, rows in sizes:
+                        self.tmux("resize-window", "-t", "t", "-x", str(cols), "-y", str(rows))
+                        # The bar laid out afresh across the new bottom row: out
+                        # to its last columns, F2 at its end (at 4 columns only
+                        # F1 fits).
+                        self.wait_screen(lambda s: len(s) == rows and s[-1].startswith(" F1")
+                                         and len(s[-1]) >= cols - 1 and (s[-1].endswith("F2") or cols < 10),
+                                         "soft-key bar not across the new bottom row")
+                    # The view fills the client area: its scroll bar in the last
+                    # column, the report laid out again in the width left.
+                    self.wait_screen(lambda s: FIRST_LINE in [r[:cols - 1].rstrip() for r in s[1:-1]]
+                                     and all(r[cols - 1:] in ("\u2592", " ") for r in s[1:-1]),
+                                     "the report and its scroll bar are not in sight at %dx%d" % (cols, rows))
+                    self.assertEqual(self.screen()[0].rstrip(), TITLE)
+                    self.tmux("send-keys", "-t", "t", "C-c")
+                    self.assertEqual(self.exit_code(), "EXIT=0")
+                finally:
+                    # A failure here leaves no copy running to meet the next.
+                    self.kill_server(self.socket)
+                    if os.path.exists(self.rc_file):
+                        os.remove(self.rc_file)
 
     def test_no_battery_said_before_and_after_the_screen(self):
         none = os.path.join(self.dir.name, "none")
@@ -518,7 +572,9 @@ class LogTest(unittest.TestCase):
                     self.assertEqual(run.stdout.decode(), first)
                 # No registry: the runtime folder is as it was made.
                 self.assertEqual(os.listdir(os.path.join(root, "run")), [])
-        self.assertIn("Esc", subprocess.run([CELLORA, "--help"], env=env, capture_output=True).stdout.decode())
+        usage = subprocess.run([CELLORA, "--help"], env=env, capture_output=True).stdout.decode()
+        for line in ("  Esc ", "\n  CELLORA_POWER_SUPPLY ", "\n  XDG_RUNTIME_DIR ", "\n  TERM "):
+            self.assertIn(line, usage)
 
     def test_other_arguments_go_to_the_program(self):
         proc = self.start("args", ["--frobnicate", "x"], stdout=subprocess.PIPE)
