@@ -186,14 +186,17 @@ bool TerminalHost::OutputStuck()
 {
     if (TerminalHasRoom())
         return false;
-    if (!desktop_.Loop().Has(STDOUT_FILENO))
+    if (!waitingForRoom_) {
+        waitingForRoom_ = true;
         desktop_.Loop().Add(STDOUT_FILENO, POLLOUT, [this](short revents) {
+            waitingForRoom_ = false;
             desktop_.Loop().Remove(STDOUT_FILENO);
             if (revents & (POLLERR | POLLHUP | POLLNVAL))
                 AskToClose(); // the terminal has gone
             else
                 Show();
         });
+    }
     return true;
 }
 

@@ -68,6 +68,7 @@ private:
     bool drawn_ = false;
     bool redrawWhole_ = false;
     bool flash_ = false;
+    bool waitingForRoom_ = false; // the terminal's output watched for room
     std::string toldLater_;     // for after the screen
 };
 

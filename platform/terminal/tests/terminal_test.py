@@ -440,6 +440,9 @@ class ScreenTest(unittest.TestCase):
 
     def assert_terminal_given_back(self):
         self.assertEqual(self.exit_code(), "EXIT=0")
+        # Recorded by the shell once it has gone on.
+        after = os.path.join(self.dir.name, "stty-after")
+        self.assertTrue(wait_for(lambda: os.path.exists(after) and os.path.getsize(after) > 0))
         with open(os.path.join(self.dir.name, "stty-before")) as before, \
                 open(os.path.join(self.dir.name, "stty-after")) as after:
             self.assertEqual(before.read(), after.read())
