@@ -73,7 +73,7 @@ public:
     // The font or text scale changed: measured and laid out anew.
     void Remeasure();
     // The activation token another copy's raise brought, once.
-    std::string TakeActivation() { return desktop_.TakeActivation(); }
+    std::string TakeActivation() { return desktop_.singleCopy.TakeActivation(); }
     // What the power reading found wanting, for the window to say while
     // the last reading found no battery; empty otherwise.
     std::string NoBatteryNote() const { return noBattery_ ? desktop_.NoBatteryNote() : std::string(); }

@@ -14,7 +14,7 @@
 #include "harness.h"
 
 using namespace instance_test;
-using platform::InstanceRegistry;
+using platform::SingleCopy;
 
 namespace {
 
@@ -26,7 +26,7 @@ TEST(Lifetime, CopyKilledOutrightLeavesNothingThatBlocks)
     HWND oldToken;
     {
         ChildCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
-        InstanceRegistry asker;
+        SingleCopy asker("cellora");
         ASSERT_TRUE(asker.Open());
         oldToken = asker.Find(u"cellora", u"Cellora 0.8");
         ASSERT_NE(oldToken, nullptr);
@@ -36,27 +36,27 @@ TEST(Lifetime, CopyKilledOutrightLeavesNothingThatBlocks)
         EXPECT_FALSE(asker.Raise(oldToken));
     }
 
-    InstanceRegistry next;
-    ASSERT_TRUE(next.Open());
+    std::vector<HWND> raised;
+    SingleCopy next("cellora");
+    ASSERT_TRUE(next.Open([&](HWND local, std::string &) {
+        raised.push_back(local);
+        return true;
+    }));
     EXPECT_EQ(next.Find(u"cellora", u"Cellora 0.8"), nullptr);
-    next.Publish(kMain, u"cellora", u"Cellora 0.8");
+    next.Created(kMain, u"cellora", u"Cellora 0.8");
     // ...and it now answers in its place.
     pid_t asker = fork();
     ASSERT_GE(asker, 0);
     if (asker == 0) {
-        InstanceRegistry registry;
-        HWND found = registry.Open() ? registry.Find(u"cellora", u"Cellora 0.8") : nullptr;
-        _exit(found && registry.Raise(found) ? 0 : 1);
+        SingleCopy launch("cellora");
+        HWND found = launch.Open() ? launch.Find(u"cellora", u"Cellora 0.8") : nullptr;
+        _exit(found && launch.Raise(found) ? 0 : 1);
     }
-    std::vector<HWND> raised;
     int status = 0;
     for (int i = 0; i < 200 && waitpid(asker, &status, WNOHANG) == 0; ++i) {
         pollfd p{next.Fd(), POLLIN, 0};
         if (poll(&p, 1, 50) > 0)
-            next.Serve([&](HWND local, std::string &) {
-                raised.push_back(local);
-                return true;
-            });
+            next.Serve();
     }
     if (waitpid(asker, &status, WNOHANG) == 0) {
         kill(asker, SIGKILL);
@@ -72,19 +72,19 @@ TEST(Lifetime, CopyKilledOutrightLeavesNothingThatBlocks)
 TEST(Lifetime, ACopyStillStartingIsWaitedFor)
 {
     TempRuntimeDir dir;
-    InstanceRegistry first;
+    SingleCopy first("cellora");
     ASSERT_TRUE(first.Open());
     ASSERT_EQ(first.Find(u"cellora", u"Cellora 0.8"), nullptr);
 
     pid_t second = fork();
     ASSERT_GE(second, 0);
     if (second == 0) {
-        InstanceRegistry registry;
-        _exit(registry.Open() && registry.Find(u"cellora", u"Cellora 0.8") ? 0 : 1);
+        SingleCopy launch("cellora");
+        _exit(launch.Open() && launch.Find(u"cellora", u"Cellora 0.8") ? 0 : 1);
     }
     auto serve = [&] {
         pollfd p{first.Fd(), POLLIN, 0};
-        return poll(&p, 1, 50) > 0 ? first.Serve(nullptr) : 0;
+        return poll(&p, 1, 50) > 0 ? first.Serve() : 0;
     };
     // Keep answering "still starting" until it has asked a few times: a
     // launch that took that for "no copy" would be gone by then...
@@ -96,7 +96,7 @@ TEST(Lifetime, ACopyStillStartingIsWaitedFor)
         exited = waitpid(second, &status, WNOHANG) != 0;
     }
     EXPECT_FALSE(exited);
-    first.Publish(kMain, u"cellora", u"Cellora 0.8");
+    first.Created(kMain, u"cellora", u"Cellora 0.8");
     // ...and once the window exists it finds it.
     for (int i = 0; i < 200 && !exited; ++i) {
         serve();
@@ -127,21 +127,21 @@ TEST(Lifetime, LaunchesAtTheSameInstantLeaveExactlyOneCopy)
             close(go[1]);
             close(results[0]);
             close(stop[1]);
-            InstanceRegistry registry;
-            if (!registry.Open())
+            SingleCopy copy("cellora");
+            if (!copy.Open([](HWND, std::string &) { return true; }))
                 _exit(2);
             char byte;
             while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
             }
-            if (registry.Find(u"cellora", u"Cellora 0.8")) {
+            if (copy.Find(u"cellora", u"Cellora 0.8")) {
                 char found = 'F';
                 _exit(write(results[1], &found, 1) == 1 ? 0 : 3);
             }
-            registry.Publish(Local(0x1000 + 16 * i), u"cellora", u"Cellora 0.8");
+            copy.Created(Local(0x1000 + 16 * i), u"cellora", u"Cellora 0.8");
             char owner = 'O';
             if (write(results[1], &owner, 1) != 1)
                 _exit(3);
-            ServeUntil(registry, stop[0], [](HWND, std::string &) { return true; });
+            ServeUntil(copy, stop[0]);
             _exit(0);
         }
         children.push_back(pid);
