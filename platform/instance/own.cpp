@@ -29,6 +29,16 @@ pid_t LockHolder(int lockFd)
     return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
 }
 
+// Why a lock file could not be opened, errno given.
+std::string OpenError(int err)
+{
+    if (err == EISDIR)
+        return "is a folder, not a lock file";
+    if (err == ELOOP)
+        return "is a symbolic link, not our own file";
+    return std::string("cannot open: ") + std::strerror(err);
+}
+
 } // namespace
 
 sockaddr_un SingleCopy::State::Address(const std::string &key) const
@@ -50,13 +60,15 @@ SingleCopy::State::Own SingleCopy::State::TryOwn(const std::string &key, pid_t &
     holder = 0;
     int lockFd = openat(dirFd, Name(key, ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lockFd < 0)
-        return Own::Failed;
+        return Unlockable(key, OpenError(errno), holder);
     if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        bool busy = errno == EWOULDBLOCK;
-        if (busy)
+        int err = errno;
+        if (err == EWOULDBLOCK)
             holder = LockHolder(lockFd);
         close(lockFd);
-        return busy ? Own::Busy : Own::Failed;
+        if (err != EWOULDBLOCK)
+            return Unlockable(key, std::string("cannot lock: ") + std::strerror(err), holder);
+        return Own::Busy;
     }
     // A copy that still listens holds a lock file that was replaced: it is
     // the running copy, not us.
@@ -90,6 +102,20 @@ SingleCopy::State::Own SingleCopy::State::TryOwn(const std::string &key, pid_t &
     }
     owned[key] = Owned{lockFd, listenFd, id, false};
     return Own::Taken;
+}
+
+// The class's lock can't be had: a copy that listens all the same is the
+// one that runs; with none, this copy can't tell whether another one runs,
+// and says so once.
+SingleCopy::State::Own SingleCopy::State::Unlockable(const std::string &key, const std::string &why, pid_t &holder)
+{
+    if (pid_t listener = Listener(key)) {
+        holder = listener > 0 ? listener : 0;
+        return Own::Occupied;
+    }
+    if (saidUnchecked.insert(key).second)
+        notice = dir + "/" + Name(key, ".lock") + ": " + why + "; not checking for another copy";
+    return Own::Failed;
 }
 
 void SingleCopy::State::Release(std::string key) // by value: it may name the entry it erases

@@ -22,8 +22,12 @@
 //              holder answers FIND (class, title) and RAISE (handle) there
 //              (serve.cpp; the messages are wire.h's).  A live copy still
 //              listening there although its lock could be taken (its lock
-//              file was replaced) is asked all the same (ask.cpp).  A holder
-//              that can't bind the socket keeps the lock and says so.
+//              file was replaced), or could not be opened at all (a folder
+//              or a link in its place, mode 000, a read-only mount, no
+//              inodes left), is asked all the same (ask.cpp).  A holder that
+//              can't bind the socket keeps the lock and says so.  Where
+//              neither lock nor socket works, the copy runs and says once
+//              that it is not checking for another one.
 //              Peers of another uid are dropped unheard (SO_PEERCRED); the
 //              asking side checks the answerer's uid as well.
 //   Race       The first Find for a class that finds no holder takes the lock

@@ -7,6 +7,7 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,7 @@ struct SingleCopy::State {
     std::deque<Remote> remotes;
     std::map<HWND, std::u16string> foundTitles; // of other copies' windows
     std::string notice;       // for the user, said after the call that found it
+    std::set<std::string> saidUnchecked; // classes whose lock can't be had, said so
 
     ~State();
 
@@ -98,6 +100,7 @@ struct SingleCopy::State {
     std::string Name(const std::string &key, const char *suffix) const { return "w-" + key + suffix; }
     sockaddr_un Address(const std::string &key) const;
     Own TryOwn(const std::string &key, pid_t &holder);
+    Own Unlockable(const std::string &key, const std::string &why, pid_t &holder);
     void Release(std::string key);
     void ReleaseIfIdle(const std::string &key);
     void Publish(HWND local, std::u16string_view className, std::u16string_view title);
