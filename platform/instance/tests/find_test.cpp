@@ -111,6 +111,10 @@ TEST(FindWhere, RaiseTellsWhichCopyAndWhereItShows)
         {std::string(509, 'x') + "\xE2\x82\xAC!", std::string(509, 'x') + "\xE2\x82\xAC"},
         // Bytes that are no character are cut where they stand.
         {std::string(511, 'x') + "\x80\x80", std::string(511, 'x') + "\\x80"},
+        // What another process says can't turn this copy's line around or
+        // hide part of it.
+        {"on the terminal \u202E/dev/pts/3", "on the terminal \\xe2\\x80\\xae/dev/pts/3"},
+        {"\u2066on\u200B\u2028\x1B[2J", "\\xe2\\x81\\xa6on\\xe2\\x80\\x8b\\xe2\\x80\\xa8\\x1b[2J"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.where.substr(0, 40));
