@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "coredll/fold.h"
@@ -19,6 +20,7 @@ namespace platform {
 namespace {
 
 constexpr int kBacklog = 32;
+constexpr int kLockAttempts = 16; // lock files removed under us before we give up
 
 // The process id a holder wrote into its lock file, or 0.
 pid_t LockHolder(int lockFd)
@@ -41,6 +43,26 @@ std::string OpenError(int err)
 
 } // namespace
 
+// True while the lock file's name still leads, without a link, to the file
+// lockFd holds.
+bool SingleCopy::State::StillNamed(int lockFd, const std::string &key) const
+{
+    struct stat held, named;
+    return fstat(lockFd, &held) == 0 &&
+           fstatat(dirFd, Name(key, ".lock").c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(named.st_mode) && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Lets the lock go, its file removed first while it is still held and still
+// ours: whoever opened it meanwhile finds, once it holds it, that it no
+// longer has that name, and takes the lock on the file made in its place.
+void SingleCopy::State::Unlock(int lockFd, const std::string &key)
+{
+    if (StillNamed(lockFd, key))
+        unlinkat(dirFd, Name(key, ".lock").c_str(), 0);
+    close(lockFd);
+}
+
 sockaddr_un SingleCopy::State::Address(const std::string &key) const
 {
     sockaddr_un address{};
@@ -58,23 +80,34 @@ sockaddr_un SingleCopy::State::Address(const std::string &key) const
 SingleCopy::State::Own SingleCopy::State::TryOwn(const std::string &key, pid_t &holder)
 {
     holder = 0;
-    int lockFd = openat(dirFd, Name(key, ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lockFd < 0)
-        return Unlockable(key, OpenError(errno), holder);
-    if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        int err = errno;
-        if (err == EWOULDBLOCK)
-            holder = LockHolder(lockFd);
-        close(lockFd);
-        if (err != EWOULDBLOCK)
-            return Unlockable(key, std::string("cannot lock: ") + std::strerror(err), holder);
-        return Own::Busy;
+    int lockFd = -1;
+    for (int attempt = 0; lockFd < 0; ++attempt) {
+        lockFd = openat(dirFd, Name(key, ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (lockFd < 0)
+            return Unlockable(key, OpenError(errno), holder);
+        if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+            int err = errno;
+            if (err == EWOULDBLOCK)
+                holder = LockHolder(lockFd);
+            close(lockFd);
+            if (err != EWOULDBLOCK)
+                return Unlockable(key, std::string("cannot lock: ") + std::strerror(err), holder);
+            return Own::Busy;
+        }
+        // Its holder removed it as it let go: the lock is on the file now
+        // under that name.
+        if (!StillNamed(lockFd, key)) {
+            close(lockFd);
+            lockFd = -1;
+            if (attempt == kLockAttempts)
+                return Unlockable(key, "keeps being replaced", holder);
+        }
     }
     // A copy that still listens holds a lock file that was replaced: it is
     // the running copy, not us.
     if (pid_t listener = Listener(key)) {
         holder = listener > 0 ? listener : 0;
-        close(lockFd);
+        Unlock(lockFd, key);
         return Own::Occupied;
     }
     // Later launches name us by it; without it they still find us.
@@ -128,7 +161,7 @@ void SingleCopy::State::Release(std::string key) // by value: it may name the en
         // Only while we still hold the lock is the socket surely ours.
         unlinkat(dirFd, Name(key, ".sock").c_str(), 0);
     }
-    close(it->second.lockFd);
+    Unlock(it->second.lockFd, key);
     owned.erase(it);
     for (auto c = parked.begin(); c != parked.end();) {
         if (c->key == key) {

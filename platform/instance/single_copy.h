@@ -15,8 +15,11 @@
 //              held with flock(LOCK_EX) by the one process that answers for
 //              that class (own.cpp).  The kernel drops the lock with the
 //              process, so a copy that died, even by SIGKILL, leaves nothing
-//              that blocks.  Lock files are never removed (removing them
-//              would race).  The holder writes its process id into it.
+//              that blocks.  The holder writes its process id into it, and
+//              removes it when it lets the class go: while it still holds it
+//              and only if the name still leads, not through a link, to the
+//              file it holds.  A lock taken on a file that has lost its name
+//              so is given up and taken again on the file made in its place.
 //   Socket     Beside it a Unix stream socket, w-<key>.sock, bound only by
 //              the lock holder after it has removed any stale one.  The
 //              holder answers FIND (class, title) and RAISE (handle) there
@@ -127,8 +130,8 @@ public:
     // presents the raised window with it.  Already set while onRaise runs.
     std::string TakeActivation();
 
-    // Lets every class go, so that another copy answers; afterwards
-    // nothing is found.
+    // Lets every class go (its lock file and socket removed while still
+    // ours), so that another copy answers; afterwards nothing is found.
     void Close();
 
     // This copy's token for bringing a window to the front (a launcher's

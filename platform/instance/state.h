@@ -99,6 +99,8 @@ struct SingleCopy::State {
     // own.cpp: the lock file and socket of a class.
     std::string Name(const std::string &key, const char *suffix) const { return "w-" + key + suffix; }
     sockaddr_un Address(const std::string &key) const;
+    bool StillNamed(int lockFd, const std::string &key) const;
+    void Unlock(int lockFd, const std::string &key);
     Own TryOwn(const std::string &key, pid_t &holder);
     Own Unlockable(const std::string &key, const std::string &why, pid_t &holder);
     void Release(std::string key);

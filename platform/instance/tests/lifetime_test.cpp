@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +66,95 @@ TEST(Lifetime, CopyKilledOutrightLeavesNothingThatBlocks)
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(raised, std::vector<HWND>{kMain});
+}
+
+std::vector<std::string> Contents(const std::string &folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A copy that ends takes its lock file and socket with it: a folder in /tmp
+// would otherwise fill with them.
+TEST(Lifetime, ACopyThatEndsLeavesAnEmptyFolder)
+{
+    const struct {
+        const char *what;
+        void (*run)(SingleCopy &copy);
+    } cases[] = {
+        {"its window destroyed",
+         [](SingleCopy &c) {
+             c.Find(u"cellora", u"Cellora 0.8");
+             c.Created(kMain, u"cellora", u"Cellora 0.8");
+             c.Destroyed(kMain);
+         }},
+        {"closed with its window up",
+         [](SingleCopy &c) {
+             c.Find(u"cellora", u"Cellora 0.8");
+             c.Created(kMain, u"cellora", u"Cellora 0.8");
+             c.Close();
+         }},
+        {"ended before its window was made", [](SingleCopy &c) { c.Find(u"cellora", u"Cellora 0.8"); }},
+        {"two classes, ended with them up",
+         [](SingleCopy &c) {
+             c.Created(kMain, u"cellora", u"Cellora 0.8");
+             c.Created(Local(0x2000), u"other", u"Other");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempRuntimeDir dir;
+        {
+            SingleCopy copy("cellora");
+            ASSERT_TRUE(copy.Open());
+            c.run(copy);
+        }
+        EXPECT_EQ(Contents(dir.PrivateDir()), std::vector<std::string>{});
+    }
+}
+
+// What stands in the lock file's place when the copy ends is not its own,
+// and stays as it is.
+TEST(Lifetime, ALockFileThatIsNoLongerTheCopysOwnStays)
+{
+    const struct {
+        const char *what;
+        void (*replace)(const std::string &lock, const std::string &scratch);
+    } cases[] = {
+        {"another file",
+         [](const std::string &lock, const std::string &) {
+             unlink(lock.c_str());
+             close(open(lock.c_str(), O_CREAT | O_WRONLY, 0600));
+         }},
+        {"a symbolic link",
+         [](const std::string &lock, const std::string &scratch) {
+             unlink(lock.c_str());
+             (void)!symlink(scratch.c_str(), lock.c_str());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempRuntimeDir dir;
+        std::string scratch = dir.Path() + "/elsewhere";
+        close(open(scratch.c_str(), O_CREAT | O_WRONLY, 0600));
+        std::string lock;
+        {
+            SingleCopy copy("cellora");
+            ASSERT_TRUE(copy.Open());
+            copy.Created(kMain, u"cellora", u"Cellora 0.8");
+            std::string socket = SocketPath(dir.PrivateDir(), u"cellora");
+            lock = socket.substr(0, socket.size() - 5) + ".lock";
+            ASSERT_TRUE(std::filesystem::exists(lock));
+            c.replace(lock, scratch);
+        }
+        struct stat st;
+        EXPECT_EQ(lstat(lock.c_str(), &st), 0);
+        EXPECT_EQ(lstat(scratch.c_str(), &st), 0);
+    }
 }
 
 // The first launch has searched (and so answers for the class) but has no
