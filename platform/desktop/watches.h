@@ -1,6 +1,6 @@
 // The descriptors a host's event loop waits on, each with the handler that
 // reads it: a host adds its own (keys, a display's connection) beside the
-// desktop's (signals, the single-copy registry), and one wait serves them
+// desktop's (signals, the single copy), and one wait serves them
 // all.  Internal to the platform layer.
 #ifndef CELLORA_DESKTOP_WATCHES_H
 #define CELLORA_DESKTOP_WATCHES_H

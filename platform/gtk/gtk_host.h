@@ -1,6 +1,6 @@
 // The real machine as the handset, shown in a window of the desktop with
 // GTK 4: the desktop host's clock, power and services (signals, the
-// single-copy registry), shared with the terminal, and the window as screen
+// single copy), shared with the terminal, and the window as screen
 // and keypad.
 //
 // The event loop stays the core's: each Wait runs one iteration of GLib's
@@ -40,7 +40,7 @@ public:
 
     // Takes the process's signals (SIGINT, SIGTERM and SIGHUP close the
     // program), chooses the renderer unless the user did, opens the display
-    // and the registry.  False, with the reason on standard error, when no
+    // and the single copy.  False, with the reason on standard error, when no
     // display can be opened.
     bool Start();
     void Stop();
