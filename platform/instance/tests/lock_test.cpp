@@ -46,11 +46,32 @@ bool WithoutPermissionOverride(const std::string &)
     return syscall(SYS_capset, &header, data) == 0;
 }
 
+bool WriteFile(const char *path, const std::string &text)
+{
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (fd >= 0)
+        close(fd);
+    return written;
+}
+
+// A mount namespace of this process's own: for anyone but root inside a
+// user namespace in which it keeps its own ids.
+bool OwnMounts()
+{
+    if (geteuid() == 0)
+        return unshare(CLONE_NEWNS) == 0;
+    std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
+    return unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && WriteFile("/proc/self/setgroups", "deny") &&
+           WriteFile("/proc/self/uid_map", uid + " " + uid + " 1") &&
+           WriteFile("/proc/self/gid_map", gid + " " + gid + " 1");
+}
+
 // The private folder mounted read-only, in a mount namespace of this
 // process's own.
 bool ReadOnlyFolder(const std::string &privateDir)
 {
-    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+    return OwnMounts() && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            mount(privateDir.c_str(), privateDir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
            mount(nullptr, privateDir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
@@ -205,7 +226,7 @@ const Broken kBroken[] = {
      "root that can't drop CAP_DAC_OVERRIDE passes mode 000"},
     {"ReadOnlyMount", [](const std::string &, const std::string &) {}, ReadOnlyFolder,
      "cannot open: Read-only file system",
-     "needs a mount namespace of its own (root, or a machine that allows one) to mount the folder read-only"},
+     "needs a mount namespace of its own (as root, or in a user namespace) to mount the folder read-only"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Broken, LockTest, ::testing::ValuesIn(kBroken),
