@@ -157,6 +157,60 @@ TEST(Lifetime, ALockFileThatIsNoLongerTheCopysOwnStays)
     }
 }
 
+// Copies that come and go at once, each ending as soon as it has its
+// window: the one that removes its lock file as it ends must never let two
+// copies answer at the same time.  Each tells when it answers and, before it
+// lets go, when it stops; the two tellings of any one copy must never have
+// another copy's between them.
+TEST(Lifetime, CopiesThatComeAndGoNeverAnswerTwoAtATime)
+{
+    TempRuntimeDir dir;
+    constexpr int kCopies = 8, kRounds = 100;
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kCopies; ++i) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(told[0]);
+            for (int round = 0; round < kRounds; ++round) {
+                SingleCopy copy("cellora");
+                copy.tell = [](const std::string &) {};
+                if (!copy.Open())
+                    _exit(2);
+                if (copy.Find(u"cellora", u"Cellora 0.8"))
+                    continue;
+                char answers[2] = {'O', char('a' + i)}, stops[2] = {'E', char('a' + i)};
+                if (write(told[1], answers, 2) != 2)
+                    _exit(3);
+                copy.Created(kMain, u"cellora", u"Cellora 0.8");
+                if (write(told[1], stops, 2) != 2)
+                    _exit(3);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    close(told[1]);
+    std::string events;
+    char buffer[256];
+    for (ssize_t n; (n = read(told[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
+        events.append(buffer, n > 0 ? size_t(n) : 0);
+    close(told[0]);
+    for (pid_t pid : children) {
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int answering = 0, most = 0;
+    for (size_t i = 0; i + 1 < events.size(); i += 2) {
+        answering += events[i] == 'O' ? 1 : -1;
+        most = std::max(most, answering);
+    }
+    EXPECT_EQ(most, 1) << events;
+}
+
 // The first launch has searched (and so answers for the class) but has no
 // window yet; a second launch that asks meanwhile waits for it.
 TEST(Lifetime, ACopyStillStartingIsWaitedFor)
