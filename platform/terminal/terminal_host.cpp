@@ -56,7 +56,7 @@ void TerminalHost::Start()
             AskToClose();
         });
 
-    desktop_.OpenRegistry([this] { return Where(); });
+    desktop_.OpenSingleCopy([this] { return Where(); });
 }
 
 void TerminalHost::Stop()
