@@ -1,7 +1,8 @@
 // The copies of the program in other processes, as the desktop they run on
 // finds them: FindWindowW and SetForegroundWindow reach them through here,
 // and every top-level window of ours is told here as it comes and goes, so
-// that the other copies can find it.  Set by a host's start; with none set,
+// that the other copies can find it.  On the real machine the desktop sets
+// its SingleCopy (instance/single_copy.h) as a host starts; with none set,
 // the program is alone.  Internal to the platform layer.
 #ifndef CELLORA_COREDLL_COPIES_H
 #define CELLORA_COREDLL_COPIES_H

@@ -16,6 +16,27 @@ void AppendEscaped(std::string &out, std::string_view bytes)
     }
 }
 
+// Characters that are not seen but change how the text around them is shown
+// (bidirectional controls, zero-width characters, the other format
+// characters) or break its line: Unicode's Cf, Zl and Zp.
+bool IsFormat(char32_t c)
+{
+    static const struct {
+        char32_t first, last;
+    } kRanges[] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+        {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+        {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+        {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+        {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const auto &r : kRanges)
+        if (c >= r.first && c <= r.last)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string Printable(std::string_view bytes)
@@ -27,7 +48,7 @@ std::string Printable(std::string_view bytes)
         if (length == 0) {
             AppendEscaped(out, bytes.substr(0, 1));
             length = 1;
-        } else if (IsControl(c)) {
+        } else if (IsControl(c) || IsFormat(c)) {
             AppendEscaped(out, bytes.substr(0, length));
         } else {
             out.append(bytes.substr(0, length));

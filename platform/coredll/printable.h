@@ -9,8 +9,10 @@
 
 namespace platform {
 
-// Printable UTF-8 as it is; control characters (C0, DEL, C1) and bytes that
-// are not part of well-formed UTF-8 written as \xNN, one per byte.
+// Printable UTF-8 as it is; control characters (C0, DEL, C1), format
+// characters (bidirectional controls, zero-width characters and the rest of
+// Unicode's Cf), the line and paragraph separators, and bytes that are not
+// part of well-formed UTF-8 written as \xNN, one per byte.
 std::string Printable(std::string_view bytes);
 
 // Text as every display draws it: a control character (C0, DEL, C1) as a

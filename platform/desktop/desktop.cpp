@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "coredll/copies.h"
 #include "coredll/input.h"
 #include "signals/signals.h"
 
@@ -22,7 +23,7 @@ bool IsEnding(int signo)
 
 } // namespace
 
-Desktop::Desktop(const char *program) : program_(program) {}
+Desktop::Desktop(const char *program) : singleCopy(program), program_(program) {}
 
 Desktop::~Desktop()
 {
@@ -61,34 +62,29 @@ void Desktop::ReadSignals()
     }
 }
 
-void Desktop::OpenRegistry(std::function<std::string()> where)
+void Desktop::OpenSingleCopy(std::function<std::string()> where)
 {
-    where_ = std::move(where);
-    registry_.Open(program_);
-    registryOpen_ = true;
-    SetOtherCopies(this);
-    watches_.Add(registry_.Fd(), POLLIN, [this](short) {
-        registry_.Serve([this](HWND local, const std::string &activation) {
-            raisedWith_ = activation;
-            SetForegroundWindow(WithOwnedWindows(local));
-            return where_ ? where_() : std::string();
-        });
+    singleCopy.tell = [this](const std::string &line) { Tell(line); };
+    singleCopy.Open([where = std::move(where)](HWND local, std::string &shown) {
+        if (!IsWindow(local))
+            return false;
+        SetForegroundWindow(WithOwnedWindows(local));
+        shown = where ? where() : std::string();
+        return true;
     });
-}
-
-std::string Desktop::TakeActivation()
-{
-    return std::exchange(raisedWith_, std::string());
+    singleCopyOpen_ = true;
+    SetOtherCopies(&singleCopy);
+    watches_.Add(singleCopy.Fd(), POLLIN, [this](short) { singleCopy.Serve(); });
 }
 
 void Desktop::Close()
 {
-    if (!registryOpen_)
+    if (!singleCopyOpen_)
         return;
-    registryOpen_ = false;
-    watches_.Remove(registry_.Fd());
+    singleCopyOpen_ = false;
+    watches_.Remove(singleCopy.Fd());
     SetOtherCopies(nullptr);
-    registry_.Close();
+    singleCopy.Close();
 }
 
 void Desktop::Tell(const std::string &line)
@@ -107,31 +103,6 @@ void Desktop::ReadPower(SYSTEM_POWER_STATUS_EX &status)
     // Said once: each later reading would say the same.
     if (first && !power_.NoBatteryNote().empty())
         Tell(std::string(program_) + ": " + power_.NoBatteryNote());
-}
-
-HWND Desktop::Find(LPCWSTR className, LPCWSTR title)
-{
-    return registry_.Find(className, title);
-}
-
-BOOL Desktop::Raise(HWND foreign)
-{
-    std::string told;
-    if (!registry_.Raise(foreign, told, activation))
-        return FALSE;
-    // The user of this copy would otherwise see it end without a word.
-    Tell(told);
-    return TRUE;
-}
-
-void Desktop::Created(HWND hwnd, LPCWSTR className, LPCWSTR title)
-{
-    registry_.Created(hwnd, className, title);
-}
-
-void Desktop::Destroyed(HWND hwnd)
-{
-    registry_.Destroyed(hwnd);
 }
 
 } // namespace platform

@@ -1,7 +1,7 @@
 // The desktop's services to a host of the real machine, shared by the
-// terminal and window hosts: the process's signals, the single-copy
-// registry (our windows published, other copies found and raised, their
-// raises answered), the close request, and the kernel's power reading with
+// terminal and window hosts: the process's signals, the single copy (our
+// windows findable, other copies found and raised, their raises answered),
+// the close request, and the kernel's power reading with
 // its note said once.  Each of them reads its descriptor in the host's
 // loop through the Watches.  Internal to the platform layer.
 #ifndef CELLORA_DESKTOP_DESKTOP_H
@@ -12,17 +12,16 @@
 #include <string>
 
 #include "battery/sysfs_power.h"
-#include "coredll/copies.h"
 #include "desktop/watches.h"
-#include "instance/published.h"
+#include "instance/single_copy.h"
 
 namespace platform {
 
-class Desktop final : public OtherCopies {
+class Desktop final {
 public:
     // program: the name the user's messages start with.
     explicit Desktop(const char *program);
-    ~Desktop() override;
+    ~Desktop();
     Desktop(const Desktop &) = delete;
     Desktop &operator=(const Desktop &) = delete;
 
@@ -34,21 +33,18 @@ public:
     // Called before any thread starts.
     void TakeSignals(std::initializer_list<int> signals, std::function<bool(int signo)> onSignal = {});
 
-    // Opens the single-copy registry and becomes the core's other copies.
-    // A raise from another copy brings our window to the front with its
-    // owned windows, and answers where it is shown, as where says ("on the
+    // Opens the single copy, hands it to the core as its other copies and
+    // watches its descriptor; it tells this copy's user through tell.  A
+    // raise from another copy brings our window to the front with its owned
+    // windows, and answers where it is shown, as where says ("on the
     // terminal /dev/pts/3", "in a window"; empty: nothing to say).
-    void OpenRegistry(std::function<std::string()> where);
-    // Withdraws our windows and lets another copy answer.
+    void OpenSingleCopy(std::function<std::string()> where);
+    // Takes the single copy from the core and lets another copy answer.
     void Close();
 
-    // This copy's token for bringing a window to the front (a launcher's
-    // XDG_ACTIVATION_TOKEN or DESKTOP_STARTUP_ID), sent with a raise of
-    // another copy's window.
-    std::string activation;
-    // The token the last raise by another copy brought, once: the display
-    // presents the raised window with it.
-    std::string TakeActivation();
+    // The one copy per user: this copy's activation token goes in before
+    // OpenSingleCopy, the token of a raise by another copy comes out.
+    SingleCopy singleCopy;
 
     // How the user of this copy is told something: on standard error by
     // default.  A host that holds the terminal keeps it for later.
@@ -64,11 +60,6 @@ public:
 
     const char *Program() const { return program_; }
 
-    HWND Find(LPCWSTR className, LPCWSTR title) override;
-    BOOL Raise(HWND foreign) override;
-    void Created(HWND hwnd, LPCWSTR className, LPCWSTR title) override;
-    void Destroyed(HWND hwnd) override;
-
 private:
     void ReadSignals();
     void Tell(const std::string &line);
@@ -76,10 +67,7 @@ private:
     const char *program_;
     int signalFd_ = -1;
     std::function<bool(int)> onSignal_;
-    std::function<std::string()> where_;
-    std::string raisedWith_;
-    PublishedWindows registry_;
-    bool registryOpen_ = false;
+    bool singleCopyOpen_ = false;
     Watches watches_;
     PowerSupplyReader power_{PowerSupplyFolder()};
     bool powerRead_ = false;

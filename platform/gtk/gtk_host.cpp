@@ -131,7 +131,7 @@ bool GtkHost::Start()
     // The launcher's token for bringing our window to the front: the toolkit
     // takes it for the window of this copy, and a second copy hands it to
     // the first with its raise, as it shows no window of its own.
-    desktop_.activation = LaunchToken();
+    desktop_.singleCopy.activation = LaunchToken();
     ChooseRenderer();
     // A screen reader is reached over the session bus: without one the
     // toolkit's accessibility would only warn, at every start.
@@ -158,12 +158,12 @@ bool GtkHost::Start()
     g_signal_connect(settings, "notify::gtk-xft-dpi", G_CALLBACK(remeasure), this);
 
     // GLib's loop waits on the desktop's descriptors from now on, those
-    // there are and those added later (the registry's, next).
+    // there are and those added later (the single copy's, next).
     timer_ = g_source_new(&kTimerFuncs, sizeof(GSource));
     g_source_attach(timer_, nullptr);
     desktop_.Loop().SetOwner(this);
 
-    desktop_.OpenRegistry([] { return std::string("in a window"); });
+    desktop_.OpenSingleCopy([] { return std::string("in a window"); });
     FollowColorScheme();
     WatchForeignDestroy(gdk_display_get_default(), *this);
     return true;

@@ -1,6 +1,6 @@
 // The real machine as the handset, shown in a window of the desktop with
 // GTK 4: the desktop host's clock, power and services (signals, the
-// single-copy registry), shared with the terminal, and the window as screen
+// single copy), shared with the terminal, and the window as screen
 // and keypad.
 //
 // The event loop stays the core's: each Wait runs one iteration of GLib's
@@ -48,7 +48,7 @@ public:
     // close the program; taken before the display is opened, so that they
     // end it even while a display that doesn't answer holds the toolkit),
     // chooses the renderer unless the user did, opens the display and the
-    // registry.  False, with the reason on standard error, when no display
+    // single copy.  False, with the reason on standard error, when no display
     // can be opened.
     bool Start();
     void Stop();
@@ -78,7 +78,7 @@ public:
     // The font or text scale changed: measured and laid out anew.
     void Remeasure();
     // The activation token another copy's raise brought, once.
-    std::string TakeActivation() { return desktop_.TakeActivation(); }
+    std::string TakeActivation() { return desktop_.singleCopy.TakeActivation(); }
     // What the power reading found wanting, for the window to say while
     // the last reading found no battery; empty otherwise.
     std::string NoBatteryNote() const { return noBattery_ ? desktop_.NoBatteryNote() : std::string(); }

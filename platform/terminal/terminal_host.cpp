@@ -55,7 +55,7 @@ void TerminalHost::Start()
         WatchLog();
     }
 
-    desktop_.OpenRegistry([this] { return Where(); });
+    desktop_.OpenSingleCopy([this] { return Where(); });
 }
 
 void TerminalHost::Stop()

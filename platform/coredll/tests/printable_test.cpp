@@ -21,9 +21,17 @@ const Case kCases[] = {
     {"\xC0\xAF", "\\xc0\\xaf"},                  // overlong
     {"\xED\xA0\x80", "\\xed\\xa0\\x80"},         // a surrogate
     {"\xE2\x82x", "\\xe2\\x82x"},                // broken in the middle
+    // Characters that are not seen but change how the rest is shown.
+    {"a\u202Eb", "a\\xe2\\x80\\xaeb"},             // right-to-left override
+    {"\u2066\u2069", "\\xe2\\x81\\xa6\\xe2\\x81\\xa9"}, // isolates
+    {"\u200B\u200F\u061C", "\\xe2\\x80\\x8b\\xe2\\x80\\x8f\\xd8\\x9c"}, // zero width, marks
+    {"\u00AD\uFEFF", "\\xc2\\xad\\xef\\xbb\\xbf"},      // soft hyphen, byte order mark
+    {"\u2028\u2029", "\\xe2\\x80\\xa8\\xe2\\x80\\xa9"}, // line and paragraph separators
+    {"\U000E0041", "\\xf3\\xa0\\x81\\x81"},            // a tag
+    {"\u00A0\u2010\u202F", "\u00A0\u2010\u202F"},          // seen: kept
 };
 
-TEST(Printable, EscapesControlsAndWhatIsNotUtf8)
+TEST(Printable, EscapesControlsFormatCharactersAndWhatIsNotUtf8)
 {
     for (const Case &c : kCases)
         EXPECT_EQ(platform::Printable(c.bytes), c.shown) << c.shown;

@@ -125,7 +125,9 @@ const BadLine kBadLines[] = {
     {"key left right", "key: unexpected 'right'"},
     {"key F1", "key: unknown key 'F1' (left, right, up, down, enter, back, backspace, delete, home, end, pageup or pagedown)"},
     {"key escape", "key: unknown key 'escape' (left, right, up, down, enter, back, backspace, delete, home, end, pageup or pagedown)"},
-    {"show\n\xEF\xBB\xBFshow", "unknown event '\xEF\xBB\xBFshow' (power, wait, key, type, activate, close or show)"},
+    // Only the first line may start with a byte-order mark; elsewhere it is
+    // shown escaped, as it is not seen.
+    {"show\n\xEF\xBB\xBFshow", "unknown event '\\xef\\xbb\\xbfshow' (power, wait, key, type, activate, close or show)"},
     {"type", "type: missing TEXT"},
     {"type ", "type: missing TEXT"},
     {"typed text", "unknown event 'typed' (power, wait, key, type, activate, close or show)"},

@@ -11,7 +11,7 @@
 #include "instance/wire.h"
 
 using namespace instance_test;
-using platform::InstanceRegistry;
+using platform::SingleCopy;
 using platform::IsForeignHandle;
 
 namespace {
@@ -26,8 +26,13 @@ protected:
     ThreadCopy copy{{{kMain, u"cellora", u"Cellora 0.8"},
                      {kOther, u"other", u"Other"},
                      {kAccented, u"\u00e9t\u00e9", u"\u00dcn\u00efcode"}}};
-    InstanceRegistry registry;
-    void SetUp() override { ASSERT_TRUE(registry.Open()) << registry.Error(); }
+    SingleCopy launch{"cellora"};
+    std::vector<std::string> told;
+    void SetUp() override
+    {
+        KeepTold(launch, told);
+        ASSERT_TRUE(launch.Open()) << launch.Error();
+    }
 };
 
 struct Query {
@@ -52,7 +57,7 @@ TEST_F(FindTest, ClassAndTitleMustBothMatchIgnoringCase)
     };
     for (const Query &q : queries) {
         SCOPED_TRACE(testing::Message() << "query #" << (&q - queries));
-        HWND found = registry.Find(q.className, q.title);
+        HWND found = launch.Find(q.className, q.title);
         if (!q.expected) {
             EXPECT_EQ(found, nullptr);
             continue;
@@ -60,7 +65,7 @@ TEST_F(FindTest, ClassAndTitleMustBothMatchIgnoringCase)
         ASSERT_NE(found, nullptr);
         // The token names the right window of the other copy.
         size_t before = copy.Raised().size();
-        EXPECT_TRUE(registry.Raise(found));
+        EXPECT_TRUE(launch.Raise(found));
         std::vector<HWND> raised = copy.Raised();
         ASSERT_EQ(raised.size(), before + 1);
         EXPECT_EQ(raised.back(), q.expected);
@@ -69,7 +74,7 @@ TEST_F(FindTest, ClassAndTitleMustBothMatchIgnoringCase)
 
 TEST_F(FindTest, ForeignHandlesAreTaggedAndKeepBitZeroFree)
 {
-    HWND found = registry.Find(u"cellora", u"Cellora 0.8");
+    HWND found = launch.Find(u"cellora", u"Cellora 0.8");
     ASSERT_NE(found, nullptr);
     uintptr_t value = reinterpret_cast<uintptr_t>(found);
     EXPECT_EQ(value & 1, 0u);
@@ -81,18 +86,18 @@ TEST_F(FindTest, ForeignHandlesAreTaggedAndKeepBitZeroFree)
     EXPECT_FALSE(IsForeignHandle(nullptr));
 
     // SetForegroundWindow passes the handle with bit 0 set.
-    EXPECT_TRUE(registry.Raise(reinterpret_cast<HWND>(value | 1)));
+    EXPECT_TRUE(launch.Raise(reinterpret_cast<HWND>(value | 1)));
     EXPECT_EQ(copy.Raised(), std::vector<HWND>{kMain});
-    EXPECT_FALSE(registry.Raise(kMain));
-    EXPECT_FALSE(registry.Raise(reinterpret_cast<HWND>(value + 4)));
+    EXPECT_FALSE(launch.Raise(kMain));
+    EXPECT_FALSE(launch.Raise(reinterpret_cast<HWND>(value + 4)));
 }
 
 TEST(FindWhere, RaiseTellsWhichCopyAndWhereItShows)
 {
     TempRuntimeDir dir;
     struct Case {
-        std::string where;     // what the running copy says
-        std::string expected;  // what the asker learns
+        std::string where; // what the running copy says
+        std::string shown; // what the asker's user reads of it
     };
     const Case cases[] = {
         {"on the terminal /dev/pts/3", "on the terminal /dev/pts/3"},
@@ -105,40 +110,39 @@ TEST(FindWhere, RaiseTellsWhichCopyAndWhereItShows)
         {std::string(508, 'x') + "\xF0\x9F\x94\x8B!", std::string(508, 'x') + "\xF0\x9F\x94\x8B"},
         {std::string(509, 'x') + "\xE2\x82\xAC!", std::string(509, 'x') + "\xE2\x82\xAC"},
         // Bytes that are no character are cut where they stand.
-        {std::string(511, 'x') + "\x80\x80", std::string(511, 'x') + "\x80"},
+        {std::string(511, 'x') + "\x80\x80", std::string(511, 'x') + "\\x80"},
+        // What another process says can't turn this copy's line around or
+        // hide part of it.
+        {"on the terminal \u202E/dev/pts/3", "on the terminal \\xe2\\x80\\xae/dev/pts/3"},
+        {"\u2066on\u200B\u2028\x1B[2J", "\\xe2\\x81\\xa6on\\xe2\\x80\\x8b\\xe2\\x80\\xa8\\x1b[2J"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.where.substr(0, 40));
         ThreadCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}, c.where};
-        InstanceRegistry registry;
-        ASSERT_TRUE(registry.Open()) << registry.Error();
-        HWND found = registry.Find(u"cellora", u"Cellora 0.8");
-        ASSERT_NE(found, nullptr);
-        platform::RaisedCopy raised;
-        raised.where = "stale";
-        ASSERT_TRUE(registry.Raise(found, &raised));
-        EXPECT_EQ(raised.pid, getpid());
-        EXPECT_EQ(raised.where, c.expected);
+        std::string shown = c.shown.empty() ? "" : " " + c.shown;
+        EXPECT_EQ(LaunchAndRaise(), std::vector<std::string>{"cellora: Cellora 0.8 is already running" + shown +
+                                                             " (process " + std::to_string(getpid()) +
+                                                             "); brought it to the front"});
     }
 }
 
 TEST_F(FindTest, WithdrawnWindowIsNotFoundAndTheClassIsFreeAgain)
 {
-    HWND found = registry.Find(u"cellora", u"Cellora 0.8");
+    HWND found = launch.Find(u"cellora", u"Cellora 0.8");
     ASSERT_NE(found, nullptr);
-    copy.Do([](InstanceRegistry &r) { r.Withdraw(kMain); });
-    EXPECT_FALSE(registry.Raise(found));
-    EXPECT_EQ(registry.Find(u"cellora", u"Cellora 0.8"), nullptr);
+    copy.Do([](SingleCopy &c) { c.Destroyed(kMain); });
+    EXPECT_FALSE(launch.Raise(found));
+    EXPECT_EQ(launch.Find(u"cellora", u"Cellora 0.8"), nullptr);
     // The other class is still served by the other copy.
-    EXPECT_NE(registry.Find(u"other", u"Other"), nullptr);
+    EXPECT_NE(launch.Find(u"other", u"Other"), nullptr);
     EXPECT_TRUE(copy.Raised().empty());
 }
 
-TEST_F(FindTest, PublishingAgainChangesTheTitle)
+TEST_F(FindTest, CreatedAgainChangesTheTitle)
 {
-    copy.Do([](InstanceRegistry &r) { r.Publish(kMain, u"cellora", u"Cellora 0.9"); });
-    EXPECT_EQ(registry.Find(u"cellora", u"Cellora 0.8"), nullptr);
-    EXPECT_NE(registry.Find(u"cellora", u"Cellora 0.9"), nullptr);
+    copy.Do([](SingleCopy &c) { c.Created(kMain, u"cellora", u"Cellora 0.9"); });
+    EXPECT_EQ(launch.Find(u"cellora", u"Cellora 0.8"), nullptr);
+    EXPECT_NE(launch.Find(u"cellora", u"Cellora 0.9"), nullptr);
 }
 
 // A checkout or home folder deep enough puts the socket's path past what a
@@ -147,11 +151,7 @@ TEST(FindFar, ARuntimeFolderTooLongForASocketAddressStillWorks)
 {
     TempRuntimeDir dir(200);
     ThreadCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
-    InstanceRegistry registry;
-    ASSERT_TRUE(registry.Open()) << registry.Error();
-    HWND found = registry.Find(u"cellora", u"Cellora 0.8");
-    ASSERT_NE(found, nullptr);
-    EXPECT_TRUE(registry.Raise(found));
+    LaunchAndRaise();
     EXPECT_EQ(copy.Raised(), std::vector<HWND>{kMain});
     EXPECT_TRUE(std::filesystem::exists(SocketPath(dir.PrivateDir(), u"cellora")));
 }
@@ -159,47 +159,49 @@ TEST(FindFar, ARuntimeFolderTooLongForASocketAddressStillWorks)
 TEST(FindNothing, NothingRunningMeansNotFoundAndThisCopyAnswersFromNowOn)
 {
     TempRuntimeDir dir;
-    InstanceRegistry first;
-    ASSERT_TRUE(first.Open()) << first.Error();
+    std::vector<HWND> raised;
+    std::vector<std::string> activations;
+    SingleCopy first("cellora");
+    ASSERT_TRUE(first.Open([&](HWND local, std::string &) {
+        raised.push_back(local);
+        activations.push_back(first.TakeActivation());
+        return true;
+    })) << first.Error();
     EXPECT_EQ(first.Find(u"cellora", u"Cellora 0.8"), nullptr);
-    first.Publish(kMain, u"cellora", u"Cellora 0.8");
+    first.Created(kMain, u"cellora", u"Cellora 0.8");
 
     // The second launch asks while the first one waits in its loop on Fd().
     auto second = std::async(std::launch::async, [] {
-        InstanceRegistry registry;
-        if (!registry.Open())
+        SingleCopy launch("cellora");
+        std::vector<std::string> told;
+        KeepTold(launch, told);
+        if (!launch.Open())
             return false;
-        HWND found = registry.Find(u"cellora", u"Cellora 0.8");
+        HWND found = launch.Find(u"cellora", u"Cellora 0.8");
         // With the launcher's token, for the first copy to present its window with.
-        return found && registry.Raise(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(found) | 1), nullptr,
-                                       "launcher-token-1");
+        launch.activation = "launcher-token-1";
+        return found && launch.Raise(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(found) | 1));
     });
-    std::vector<HWND> raised;
-    std::vector<std::string> activations;
     for (int i = 0; i < 200 && second.wait_for(std::chrono::seconds(0)) != std::future_status::ready; ++i) {
         pollfd p{first.Fd(), POLLIN, 0};
         if (poll(&p, 1, 50) > 0)
-            first.Serve([&](HWND local, std::string &) {
-                raised.push_back(local);
-                activations.push_back(first.RaiseActivation());
-                return true;
-            });
+            first.Serve();
     }
     ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(second.get());
     EXPECT_EQ(raised, std::vector<HWND>{kMain});
     EXPECT_EQ(activations, std::vector<std::string>{"launcher-token-1"});
-    EXPECT_EQ(first.RaiseActivation(), "");
+    EXPECT_EQ(first.TakeActivation(), "");
 }
 
-TEST(FindNothing, UnopenedRegistryFindsAndRaisesNothing)
+TEST(FindNothing, AnUnopenedCopyFindsAndRaisesNothing)
 {
     TempRuntimeDir dir;
     ThreadCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
-    InstanceRegistry registry;
-    EXPECT_EQ(registry.Fd(), -1);
-    EXPECT_EQ(registry.Find(u"cellora", u"Cellora 0.8"), nullptr);
-    EXPECT_EQ(registry.Serve(nullptr), 0);
+    SingleCopy launch("cellora");
+    EXPECT_EQ(launch.Fd(), -1);
+    EXPECT_EQ(launch.Find(u"cellora", u"Cellora 0.8"), nullptr);
+    EXPECT_EQ(launch.Serve(), 0);
 }
 
 } // namespace

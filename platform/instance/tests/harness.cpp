@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -50,28 +52,45 @@ TempRuntimeDir::~TempRuntimeDir()
     std::filesystem::remove_all(root_, ignored);
 }
 
-void StartCopy(platform::InstanceRegistry &registry, const std::vector<Window> &windows)
+void StartCopy(platform::SingleCopy &copy, const std::vector<Window> &windows,
+               platform::SingleCopy::RaiseHandler onRaise)
 {
-    if (!registry.Open())
+    if (!copy.Open(std::move(onRaise)))
         return;
     for (const Window &w : windows) {
-        registry.Find(w.className.c_str(), w.title.c_str());
-        registry.Publish(w.local, w.className.c_str(), w.title.c_str());
+        copy.Find(w.className.c_str(), w.title.c_str());
+        copy.Created(w.local, w.className.c_str(), w.title.c_str());
     }
 }
 
-void ServeUntil(platform::InstanceRegistry &registry, int stopFd,
-                const platform::RaiseHandler &onRaise)
+void ServeUntil(platform::SingleCopy &copy, int stopFd)
 {
     for (;;) {
-        pollfd fds[2] = {{registry.Fd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
+        pollfd fds[2] = {{copy.Fd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR)
             return;
         if (fds[1].revents)
             return;
         if (fds[0].revents)
-            registry.Serve(onRaise);
+            copy.Serve();
     }
+}
+
+void KeepTold(platform::SingleCopy &copy, std::vector<std::string> &told)
+{
+    copy.tell = [&told](const std::string &line) { told.push_back(line); };
+}
+
+std::vector<std::string> LaunchAndRaise()
+{
+    std::vector<std::string> told;
+    platform::SingleCopy launch("cellora");
+    KeepTold(launch, told);
+    EXPECT_TRUE(launch.Open()) << launch.Error();
+    HWND found = launch.Find(u"cellora", u"Cellora 0.8");
+    EXPECT_NE(found, nullptr);
+    EXPECT_TRUE(launch.Raise(found));
+    return told;
 }
 
 ThreadCopy::ThreadCopy(std::vector<Window> windows, std::string where)
@@ -82,33 +101,32 @@ ThreadCopy::ThreadCopy(std::vector<Window> windows, std::string where)
     std::future<void> started = ready.get_future();
     thread_ = std::thread([this, windows = std::move(windows), where = std::move(where),
                            ready = std::move(ready)]() mutable {
-        platform::InstanceRegistry registry;
-        StartCopy(registry, windows);
-        ready.set_value();
-        auto onRaise = [this, &where](HWND local, std::string &shown) {
+        platform::SingleCopy copy("cellora");
+        StartCopy(copy, windows, [this, &where](HWND local, std::string &shown) {
             std::lock_guard lock(mutex_);
             raised_.push_back(local);
             shown = where;
             return true;
-        };
+        });
+        ready.set_value();
         for (;;) {
-            pollfd fds[2] = {{registry.Fd(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            pollfd fds[2] = {{copy.Fd(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
             if (poll(fds, 2, -1) < 0 && errno != EINTR)
                 return;
             if (fds[1].revents) {
                 char byte;
                 if (read(wake_[0], &byte, 1) != 1 || byte == 'q')
                     return;
-                std::vector<std::function<void(platform::InstanceRegistry &)>> jobs;
+                std::vector<std::function<void(platform::SingleCopy &)>> jobs;
                 {
                     std::lock_guard lock(mutex_);
                     jobs.swap(jobs_);
                 }
                 for (auto &job : jobs)
-                    job(registry);
+                    job(copy);
             }
             if (fds[0].revents)
-                registry.Serve(onRaise);
+                copy.Serve();
         }
     });
     started.wait();
@@ -124,14 +142,14 @@ ThreadCopy::~ThreadCopy()
     close(wake_[1]);
 }
 
-void ThreadCopy::Do(std::function<void(platform::InstanceRegistry &)> job)
+void ThreadCopy::Do(std::function<void(platform::SingleCopy &)> job)
 {
     std::promise<void> done;
     std::future<void> finished = done.get_future();
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back([&job, &done](platform::InstanceRegistry &r) {
-            job(r);
+        jobs_.push_back([&job, &done](platform::SingleCopy &c) {
+            job(c);
             done.set_value();
         });
     }
@@ -159,13 +177,13 @@ ChildCopy::ChildCopy(std::vector<Window> windows)
         close(stop[1]);
         close(raised[0]);
         close(ready[0]);
-        platform::InstanceRegistry registry;
-        StartCopy(registry, windows);
-        close(ready[1]);
-        ServeUntil(registry, stop[0], [&](HWND local, std::string &) {
+        platform::SingleCopy copy("cellora");
+        StartCopy(copy, windows, [&](HWND local, std::string &) {
             uintptr_t value = reinterpret_cast<uintptr_t>(local);
             return write(raised[1], &value, sizeof value) == sizeof value;
         });
+        close(ready[1]);
+        ServeUntil(copy, stop[0]);
         _exit(0);
     }
     close(stop[0]);

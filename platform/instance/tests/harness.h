@@ -13,7 +13,7 @@
 
 #include <sys/types.h>
 
-#include "instance/instance.h"
+#include "instance/single_copy.h"
 
 namespace instance_test {
 
@@ -42,11 +42,17 @@ struct Window {
 inline HWND Local(uintptr_t value) { return reinterpret_cast<HWND>(value); }
 
 // A starting copy: opens, searches for each window (finding nothing, so it
-// becomes the copy that answers) and publishes it.
-void StartCopy(platform::InstanceRegistry &registry, const std::vector<Window> &windows);
+// becomes the copy that answers) and creates it.
+void StartCopy(platform::SingleCopy &copy, const std::vector<Window> &windows,
+               platform::SingleCopy::RaiseHandler onRaise = {});
 // The running copy's loop: a poll on Fd() alone, until stopFd is readable.
-void ServeUntil(platform::InstanceRegistry &registry, int stopFd,
-                const platform::RaiseHandler &onRaise);
+void ServeUntil(platform::SingleCopy &copy, int stopFd);
+
+// What copy tells its user goes to told instead of standard error.
+void KeepTold(platform::SingleCopy &copy, std::vector<std::string> &told);
+// What a launch that finds the copy running Cellora 0.8 and raises it tells
+// its user.
+std::vector<std::string> LaunchAndRaise();
 
 // A copy that serves in a thread of this process; it says it shows its
 // windows where told.
@@ -55,14 +61,14 @@ public:
     explicit ThreadCopy(std::vector<Window> windows, std::string where = "");
     ~ThreadCopy();
     // Runs on the copy's thread, between two Serve calls.
-    void Do(std::function<void(platform::InstanceRegistry &)> job);
+    void Do(std::function<void(platform::SingleCopy &)> job);
     std::vector<HWND> Raised();
 
 private:
     std::thread thread_;
     int wake_[2] = {-1, -1};
     std::mutex mutex_;
-    std::vector<std::function<void(platform::InstanceRegistry &)>> jobs_;
+    std::vector<std::function<void(platform::SingleCopy &)>> jobs_;
     std::vector<HWND> raised_;
 };
 

@@ -17,7 +17,7 @@
 #include "instance/wire.h"
 
 using namespace instance_test;
-using platform::InstanceRegistry;
+using platform::SingleCopy;
 namespace wire = platform::wire;
 
 namespace {
@@ -59,14 +59,7 @@ protected:
     ThreadCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
     std::string path = SocketPath(dir.PrivateDir(), u"cellora");
 
-    void ExpectStillAnswers()
-    {
-        InstanceRegistry registry;
-        ASSERT_TRUE(registry.Open());
-        HWND found = registry.Find(u"cellora", u"Cellora 0.8");
-        ASSERT_NE(found, nullptr);
-        EXPECT_TRUE(registry.Raise(found));
-    }
+    void ExpectStillAnswers() { LaunchAndRaise(); }
 };
 
 TEST_F(HostileTest, MalformedRequestsAreDroppedUnanswered)
@@ -154,7 +147,7 @@ TEST_F(HostileTest, AFloodOfConnectionsIsSurvived)
 TEST(OutOfDescriptors, APeerIsStillAnsweredAndNothingIsLeftWaiting)
 {
     TempRuntimeDir dir;
-    InstanceRegistry copy;
+    SingleCopy copy("cellora");
     StartCopy(copy, {{kMain, u"cellora", u"Cellora 0.8"}});
     std::string path = SocketPath(dir.PrivateDir(), u"cellora");
     std::string request = FindRequest(u"cellora", u"Cellora 0.8");
@@ -185,12 +178,12 @@ TEST(OutOfDescriptors, APeerIsStillAnsweredAndNothingIsLeftWaiting)
         exhaust();
         pollfd p{copy.Fd(), POLLIN, 0};
         ASSERT_EQ(poll(&p, 1, 1000), 1);
-        EXPECT_GE(copy.Serve(nullptr), 1);
+        EXPECT_GE(copy.Serve(), 1);
         wire::Reply reply;
         EXPECT_EQ(wire::Decode(ReadAll(peer, 1000), reply), wire::Parsed::Complete);
         EXPECT_EQ(reply.status, wire::Status::Found);
         close(peer);
-        copy.Serve(nullptr);
+        copy.Serve();
         EXPECT_EQ(poll(&p, 1, 0), 0) << "still readable with nobody waiting";
     }
     for (int fd : fillers)
@@ -213,16 +206,17 @@ TEST(OtherUser, CanNeitherFindNorRaise)
     std::string raiseBytes = wire::Encode(raise);
 
     // Exit codes: 0 as expected, else which step went wrong.
-    auto asNobody = [&](bool viaRegistry) {
+    auto asNobody = [&](bool viaCopy) {
         pid_t pid = fork();
         if (pid == 0) {
             if (setgid(65534) != 0 || setuid(65534) != 0)
                 _exit(10);
-            if (viaRegistry) {
-                InstanceRegistry registry;
-                if (registry.Open())
+            if (viaCopy) {
+                SingleCopy launch("cellora");
+                launch.tell = [](const std::string &) {};
+                if (launch.Open())
                     _exit(11); // a folder of root's must not be taken for ours
-                _exit(registry.Find(u"cellora", u"Cellora 0.8") ? 12 : 0);
+                _exit(launch.Find(u"cellora", u"Cellora 0.8") ? 12 : 0);
             }
             for (const std::string *bytes : {&find, &raiseBytes}) {
                 int fd = ConnectRaw(path);
@@ -250,7 +244,7 @@ TEST(OtherUser, CanNeitherFindNorRaise)
     ASSERT_EQ(chmod(dir.PrivateDir().c_str(), 0700), 0);
 
     EXPECT_TRUE(copy.Raised().empty());
-    InstanceRegistry owner;
+    SingleCopy owner("cellora");
     ASSERT_TRUE(owner.Open()) << owner.Error();
     EXPECT_NE(owner.Find(u"cellora", u"Cellora 0.8"), nullptr);
 }

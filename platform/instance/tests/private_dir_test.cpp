@@ -12,7 +12,7 @@
 #include "instance/private_dir.h"
 
 using namespace instance_test;
-using platform::InstanceRegistry;
+using platform::SingleCopy;
 
 namespace {
 
@@ -39,11 +39,11 @@ TEST(PrivateDir, CreatedWithMode0700WhateverTheUmask)
 {
     TempRuntimeDir dir;
     mode_t saved = umask(0277);
-    InstanceRegistry registry;
-    bool opened = registry.Open();
+    SingleCopy copy("cellora");
+    bool opened = copy.Open();
     umask(saved);
-    ASSERT_TRUE(opened) << registry.Error();
-    EXPECT_EQ(registry.Directory(), dir.PrivateDir());
+    ASSERT_TRUE(opened) << copy.Error();
+    EXPECT_EQ(copy.Directory(), dir.PrivateDir());
     mode_t mode = ModeOf(dir.PrivateDir());
     EXPECT_TRUE(S_ISDIR(mode));
     EXPECT_EQ(mode & 07777, 0700u);
@@ -82,11 +82,14 @@ TEST(PrivateDir, AnythingButOurOwn0700FolderIsRefused)
             continue;
         TempRuntimeDir dir;
         c.make(dir.PrivateDir(), dir.Path() + "/elsewhere");
-        InstanceRegistry registry;
-        EXPECT_FALSE(registry.Open());
-        EXPECT_NE(registry.Error().find(dir.PrivateDir()), std::string::npos) << registry.Error();
-        EXPECT_EQ(registry.Find(u"cellora", u"Cellora 0.8"), nullptr);
-        EXPECT_EQ(registry.Fd(), -1);
+        SingleCopy copy("cellora");
+        std::vector<std::string> told;
+        KeepTold(copy, told);
+        EXPECT_FALSE(copy.Open());
+        EXPECT_EQ(told, std::vector<std::string>{"cellora: " + copy.Error() + "; not checking for another copy"});
+        EXPECT_NE(copy.Error().find(dir.PrivateDir()), std::string::npos) << copy.Error();
+        EXPECT_EQ(copy.Find(u"cellora", u"Cellora 0.8"), nullptr);
+        EXPECT_EQ(copy.Fd(), -1);
         // Nothing was made through the link.
         std::error_code ec;
         std::string elsewhere = dir.Path() + "/elsewhere";

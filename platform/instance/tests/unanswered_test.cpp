@@ -13,10 +13,9 @@
 #include <unistd.h>
 
 #include "harness.h"
-#include "instance/published.h"
 
 using namespace instance_test;
-using platform::InstanceRegistry;
+using platform::SingleCopy;
 
 namespace {
 
@@ -28,16 +27,16 @@ std::string LockPath(const std::string &privateDir)
     return socket.substr(0, socket.size() - 5) + ".lock";
 }
 
-// What a later launch learns from raising the running copy it must find.
-platform::RaisedCopy Launch()
+// What a later launch's user reads of a copy that is there but does not
+// answer.
+std::vector<std::string> DoesNotAnswer(pid_t pid)
 {
-    InstanceRegistry registry;
-    EXPECT_TRUE(registry.Open()) << registry.Error();
-    HWND found = registry.Find(u"cellora", u"Cellora 0.8");
-    EXPECT_NE(found, nullptr);
-    platform::RaisedCopy raised;
-    EXPECT_TRUE(registry.Raise(found, &raised));
-    return raised;
+    return {"cellora: the running copy (process " + std::to_string(pid) + ") does not answer; not starting another"};
+}
+
+bool BroughtForward(const std::vector<std::string> &told)
+{
+    return told.size() == 1 && told[0].find("; brought it to the front") != std::string::npos;
 }
 
 // SIGCONT on the way out, so that a stopped copy can be ended.
@@ -73,9 +72,7 @@ TEST(Unanswered, ALiveCopyThatCantBeReachedIsFoundAndSaidToNotAnswer)
         ChildCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
         Resumes resumes{copy.Pid()};
         c.breakIt(dir.PrivateDir(), copy.Pid());
-        platform::RaisedCopy raised = Launch();
-        EXPECT_FALSE(raised.answered);
-        EXPECT_EQ(raised.pid, copy.Pid());
+        EXPECT_EQ(LaunchAndRaise(), DoesNotAnswer(copy.Pid()));
         EXPECT_TRUE(copy.Raised().empty());
     }
 }
@@ -88,7 +85,7 @@ TEST(Unanswered, ACopyWhoseLockFileWasReplacedIsStillRaised)
     ChildCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
     ASSERT_EQ(unlink(LockPath(dir.PrivateDir()).c_str()), 0);
     for (int launch = 0; launch < 2; ++launch)
-        EXPECT_TRUE(Launch().answered);
+        EXPECT_TRUE(BroughtForward(LaunchAndRaise()));
     EXPECT_EQ(copy.Raised(), (std::vector<HWND>{kMain, kMain}));
 }
 
@@ -97,65 +94,52 @@ TEST(Unanswered, ACopyWhoseLockFileWasReplacedIsStillRaised)
 TEST(Unanswered, ACopyThatCantBindItsSocketKeepsTheClassAndSaysSo)
 {
     TempRuntimeDir dir;
-    InstanceRegistry first;
+    SingleCopy first("cellora");
+    std::vector<std::string> told;
+    KeepTold(first, told);
     ASSERT_TRUE(first.Open()) << first.Error();
     std::string socket = SocketPath(dir.PrivateDir(), u"cellora");
     ASSERT_EQ(mkdir(socket.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((socket + "/kept").c_str(), 0700), 0);
     EXPECT_EQ(first.Find(u"cellora", u"Cellora 0.8"), nullptr);
-    std::string notice = first.TakeNotice();
-    EXPECT_NE(notice.find("can't answer other copies at " + socket + ": "), std::string::npos) << notice;
-    EXPECT_EQ(first.TakeNotice(), "");
-    first.Publish(kMain, u"cellora", u"Cellora 0.8");
-    platform::RaisedCopy raised = Launch();
-    EXPECT_FALSE(raised.answered);
-    EXPECT_EQ(raised.pid, getpid());
+    first.Created(kMain, u"cellora", u"Cellora 0.8"); // said once only
+    EXPECT_EQ(told, std::vector<std::string>{"cellora: can't answer other copies at " + socket + ": " +
+                                             std::strerror(EADDRINUSE) +
+                                             "; they will find this copy but can't bring it forward"});
+    EXPECT_EQ(LaunchAndRaise(), DoesNotAnswer(getpid()));
 }
 
-// What the launch's user reads, from the registry as the hosts use it.
-TEST(Unanswered, TheLaunchSaysWhatBecameOfTheRunningCopy)
+// A copy that ends between the launch's find and its raise.
+TEST(Unanswered, ALaunchSaysTheRunningCopyClosedBeforeItCouldBeRaised)
 {
     TempRuntimeDir dir;
-    {
-        ChildCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
-        Resumes resumes{copy.Pid()};
-        kill(copy.Pid(), SIGSTOP);
-        platform::PublishedWindows launch;
-        launch.Open("cellora");
-        HWND found = launch.Find(u"cellora", u"Cellora 0.8");
-        std::string told;
-        EXPECT_TRUE(launch.Raise(found, told));
-        EXPECT_EQ(told, "cellora: the running copy (process " + std::to_string(copy.Pid()) +
-                            ") does not answer; not starting another");
-    }
-    {
-        ChildCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
-        platform::PublishedWindows launch;
-        launch.Open("cellora");
-        HWND found = launch.Find(u"cellora", u"Cellora 0.8");
-        pid_t pid = copy.Pid();
-        copy.Kill(); // between the launch's find and its raise
-        std::string told;
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(launch.Raise(found, told));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "cellora: the running copy (process " + std::to_string(pid) +
-                      ") closed before it could be brought to the front; start cellora again\n");
-        EXPECT_EQ(told, "");
-    }
-    {
-        std::string socket = SocketPath(dir.PrivateDir(), u"cellora");
-        unlink(socket.c_str()); // the killed copy's
-        ASSERT_EQ(mkdir(socket.c_str(), 0700), 0);
-        ASSERT_EQ(mkdir((socket + "/kept").c_str(), 0700), 0);
-        platform::PublishedWindows first;
-        first.Open("cellora");
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(first.Find(u"cellora", u"Cellora 0.8"), nullptr);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "cellora: can't answer other copies at " + socket + ": " + std::strerror(EADDRINUSE) +
-                      "; they will find this copy but can't bring it forward\n");
-    }
+    ChildCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
+    SingleCopy launch("cellora");
+    std::vector<std::string> told;
+    KeepTold(launch, told);
+    ASSERT_TRUE(launch.Open());
+    HWND found = launch.Find(u"cellora", u"Cellora 0.8");
+    pid_t pid = copy.Pid();
+    copy.Kill();
+    EXPECT_FALSE(launch.Raise(found));
+    EXPECT_EQ(told, std::vector<std::string>{"cellora: the running copy (process " + std::to_string(pid) +
+                                             ") closed before it could be brought to the front; start cellora "
+                                             "again"});
+}
+
+// Without a tell of its own a copy says it all on standard error.
+TEST(Unanswered, WhatACopyTellsGoesToStandardErrorByDefault)
+{
+    TempRuntimeDir dir;
+    ChildCopy copy{{{kMain, u"cellora", u"Cellora 0.8"}}};
+    Resumes resumes{copy.Pid()};
+    kill(copy.Pid(), SIGSTOP);
+    SingleCopy launch("cellora");
+    ASSERT_TRUE(launch.Open());
+    HWND found = launch.Find(u"cellora", u"Cellora 0.8");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(launch.Raise(found));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), DoesNotAnswer(copy.Pid())[0] + "\n");
 }
 
 } // namespace
