@@ -24,6 +24,7 @@ void PrintUsage()
            "Shift held, the caret keys select.  Keys:\n");
     platform::PrintHostKeys();
     printf("  %-10s %s\n", "Ctrl-C", "closes the program");
+    printf("  %-10s %s\n", "Ctrl-\\", "closes it too");
     printf("\n"
            "When standard output is not a terminal (cellora > battery.log) it writes the\n"
            "report instead, once a refresh, followed by an empty line, until the reader\n"
