@@ -21,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include "coredll/edit.h"
 #include "coredll/utf.h"
 #include "signals/signals.h"
 
@@ -102,18 +101,6 @@ void FillRow(int y, int left, int right, attr_t attr)
         PutBlank(y, x, attr);
 }
 
-// The message box's text in lines of at most width cells: every line break
-// (CR LF, a lone CR or LF) breaks, long lines wrap as the edit control's do.
-std::vector<std::u16string_view> Wrap(std::u16string_view text, int width)
-{
-    std::vector<std::u16string_view> lines;
-    for (const EditLine &l : LayOutText(text, width, true))
-        lines.push_back(text.substr(l.start, l.length));
-    while (lines.size() > 1 && lines.back().empty())
-        lines.pop_back();
-    return lines;
-}
-
 // Draws the view of the frame, its client area starting at row top.
 // Returns whether the view shows its caret, and where.
 bool DrawView(const FrameView &view, int top, int rows, int cols, int &caretY, int &caretX)
@@ -163,11 +150,12 @@ void DrawMessageBox(const FrameBox &box, int rows, int cols)
 {
     if (!box.up || cols < 8 || rows < 5)
         return;
-    const std::u16string &caption = box.caption, &text = box.text;
+    const std::u16string &caption = box.caption;
 
     const std::u16string kOk = u"[ " + box.button + u" ]";
     int maxInner = cols - 4;
-    std::vector<std::u16string_view> lines = Wrap(text, maxInner);
+    // Laid out by the core for the window's width, which is the screen's.
+    std::vector<std::u16string_view> lines(box.lines.begin(), box.lines.end());
     int inner = std::max(TextCells(caption) + 2, TextCells(kOk));
     for (std::u16string_view l : lines)
         inner = std::max(inner, TextCells(l));
