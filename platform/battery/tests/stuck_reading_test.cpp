@@ -39,7 +39,7 @@ constexpr BYTE kNoPercent = BATTERY_PERCENTAGE_UNKNOWN;
 // Short, to keep the test short; long enough for any reading that answers.
 constexpr uint64_t kDeadlineMs = 300;
 // What "came back, didn't hang" is given: many times the deadline.
-constexpr auto kHung = std::chrono::seconds(20);
+constexpr auto kHung = std::chrono::seconds(10);
 constexpr uint64_t kMinute = 60 * 1000;
 
 std::set<std::string> Threads()
