@@ -35,9 +35,9 @@
 // after it was last found, as a driver reloaded or the batteries listed
 // again after a resume take a moment; then it is gone, and what was read
 // of it goes too.  A reading that doesn't come back in time counts as one
-// that found none.  The charger state and the time left are read as they are: both change at a
-// plug event, just when a driver is most likely to stumble, and a stale one
-// would be worse than none.
+// that found none.  The charger state and the time left are read as they
+// are: both change at a plug event, just when a driver is most likely to
+// stumble, and a stale one would be worse than none.
 #include "battery/power_reading.h"
 
 #include <algorithm>

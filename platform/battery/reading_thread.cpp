@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -37,8 +38,7 @@ void *ReadingThread::Serve(void *argument)
 {
     // The thread's own hold on what it shares, so that the caller may go
     // while the thread is still stuck in a read.
-    std::unique_ptr<std::shared_ptr<Shared>> held(
-        static_cast<std::shared_ptr<Shared> *>(argument));
+    std::unique_ptr<std::shared_ptr<Shared>> held(static_cast<std::shared_ptr<Shared> *>(argument));
     auto &shared = **held;
     std::unique_lock lock(shared.mutex);
     for (;;) {
