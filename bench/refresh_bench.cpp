@@ -5,13 +5,12 @@
 // measures over real minutes.
 //
 //   BM_PowerSupplyRead   the reads alone, as the program makes them: one
-//                        PowerSupplyReader read over and over
-//   BM_PowerSupplyReadKept
-//                        the same reads from files kept open between
-//                        readings, as the kernel's folder is read, whatever
-//                        the folder: given a populated one (bench/run's
-//                        laptop-like fixture), what a battery costs there
-//                        with a count of device events that stands still
+//                        PowerSupplyReader read over and over, each reading
+//                        made on its thread and waited for
+//   BM_PowerSupplyReadHere
+//                        the same folder read on the calling thread, with
+//                        nothing kept from one reading to the next: what
+//                        handing the reads to the reader's thread costs
 //   BM_RefreshTick       a minute's tick through the real message loop: the
 //                        WM_TIMER taken from the queue and dispatched to the
 //                        program's window (reads, estimate, formatter, edit
@@ -27,14 +26,11 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,42 +143,17 @@ void Iterate(benchmark::State &state, bool cold, Step step)
     }
 }
 
-// A count of device events of the benchmark's own, which never moves, so
-// that kept files are read as the kernel's are between two events.
-// Removed at exit; empty when it can't be made.
-const std::string &EventCountFile()
-{
-    static const std::string path = [] {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cellora-events-XXXXXX";
-        int fd = mkstemp(pattern.data());
-        if (fd < 0)
-            return std::string();
-        bool written = write(fd, "1\n", 2) == 2;
-        close(fd);
-        static std::string made = pattern;
-        std::atexit([] { unlink(made.c_str()); });
-        return written ? pattern : std::string();
-    }();
-    return path;
-}
-
-// kept: the folder's files kept between readings, whatever the folder.
-void Read(benchmark::State &state, bool cold, bool kept)
+// here: on the calling thread rather than the reader's.
+void Read(benchmark::State &state, bool cold, bool here)
 {
     const char *folder = platform::PowerSupplyFolder();
-    std::unique_ptr<platform::PowerSupplyReader> reader;
-    if (!kept) {
-        reader = std::make_unique<platform::PowerSupplyReader>(folder);
-    } else if (!EventCountFile().empty()) {
-        reader = std::make_unique<platform::PowerSupplyReader>(folder, EventCountFile().c_str());
-    } else {
-        state.SkipWithError("no file for the count of device events could be made");
-        return;
-    }
+    platform::PowerSupplyReader reader(folder);
     SYSTEM_POWER_STATUS_EX status;
     Iterate(state, cold, [&] {
-        reader->Read(status);
+        if (here)
+            platform::ReadPowerSupplies(folder, status);
+        else
+            reader.Read(status);
         benchmark::DoNotOptimize(status);
         return true;
     });
@@ -214,8 +185,8 @@ void Tick(benchmark::State &state, bool constantPower, bool cold)
 
 void BM_PowerSupplyRead(benchmark::State &state) { Read(state, false, false); }
 void BM_PowerSupplyRead_Cold(benchmark::State &state) { Read(state, true, false); }
-void BM_PowerSupplyReadKept(benchmark::State &state) { Read(state, false, true); }
-void BM_PowerSupplyReadKept_Cold(benchmark::State &state) { Read(state, true, true); }
+void BM_PowerSupplyReadHere(benchmark::State &state) { Read(state, false, true); }
+void BM_PowerSupplyReadHere_Cold(benchmark::State &state) { Read(state, true, true); }
 void BM_RefreshTick(benchmark::State &state) { Tick(state, false, false); }
 void BM_RefreshTick_Cold(benchmark::State &state) { Tick(state, false, true); }
 void BM_RefreshNoReads(benchmark::State &state) { Tick(state, true, false); }
@@ -227,8 +198,8 @@ constexpr int kColdIterations = 100;
 
 BENCHMARK(BM_PowerSupplyRead);
 BENCHMARK(BM_PowerSupplyRead_Cold)->UseManualTime()->Iterations(kColdIterations);
-BENCHMARK(BM_PowerSupplyReadKept);
-BENCHMARK(BM_PowerSupplyReadKept_Cold)->UseManualTime()->Iterations(kColdIterations);
+BENCHMARK(BM_PowerSupplyReadHere);
+BENCHMARK(BM_PowerSupplyReadHere_Cold)->UseManualTime()->Iterations(kColdIterations);
 BENCHMARK(BM_RefreshTick);
 BENCHMARK(BM_RefreshTick_Cold)->UseManualTime()->Iterations(kColdIterations);
 BENCHMARK(BM_RefreshNoReads);

@@ -30,7 +30,7 @@ cellora_packages() {
                    desktop-file-utils appstream)
     case "${1:-}" in
         test)
-            packages+=(libgtest-dev libgmock-dev libumockdev-dev umockdev python3 tmux
+            packages+=(libgtest-dev libgmock-dev python3 tmux
                        g++-mingw-w64-x86-64 wine wine64 xvfb xauth
                        x11-apps netpbm xdotool weston mutter "${package[@]}") ;;
         package)

@@ -34,11 +34,10 @@
 // folder unreadable) keeps its last good values for LastGood::kKeepGoneMs
 // after it was last found, as a driver reloaded or the batteries listed
 // again after a resume take a moment; then it is gone, and what was read
-// of it goes too.  A folder that can't be listed for want of descriptors
-// tells nothing of which batteries are there, so none is gone by it.  The
-// charger state and the time left are read as they are: both change at a
-// plug event, just when a driver is most likely to stumble, and a stale one
-// would be worse than none.
+// of it goes too.  A reading that doesn't come back in time counts as one
+// that found none.  The charger state and the time left are read as they
+// are: both change at a plug event, just when a driver is most likely to
+// stumble, and a stale one would be worse than none.
 #include "battery/power_reading.h"
 
 #include <algorithm>
@@ -101,15 +100,13 @@ public:
                 AddCharger(supply);
             else if (supply.kind == Kind::Battery)
                 AddBattery(supply);
-            else if (supply.kind == Kind::Unread)
-                AddUnread(supply);
         }
         found_ = batteries_.size();
         if (!lastGood_)
             return;
-        lastGood_->End(source.ListingState() != Listing::OutOfDescriptors);
-        // The batteries away for a moment, or that couldn't be listed, are
-        // told by what was last read well of them.
+        lastGood_->End();
+        // The batteries away for a moment are told by what was last read
+        // well of them.
         for (LastGood::Battery &kept : lastGood_->Batteries()) {
             if (!kept.counted)
                 batteries_.push_back(Battery{nullptr, &kept});
@@ -121,7 +118,7 @@ public:
         status.ACLineStatus = AcLine();
         if (batteries_.empty()) {
             // Only a whole list tells that there is none.
-            if (source_.ListingState() == Listing::Read && !unread_)
+            if (source_.Listed())
                 status.BatteryFlag = BATTERY_FLAG_NO_BATTERY;
             return;
         }
@@ -221,18 +218,6 @@ private:
             anyOnCharger_ = true;
     }
 
-    // A supply whose kind couldn't be read: the battery of that name if one
-    // was read before, else a charger that can't tell, as it may be one.
-    void AddUnread(Supply &supply)
-    {
-        if (lastGood_ && lastGood_->Has(supply.name)) {
-            AddBattery(supply);
-            return;
-        }
-        ++chargersUnknown_;
-        unread_ = true;
-    }
-
     // The stored energy or charge summed over the batteries, as a
     // percentage of the full sum; false once one battery can't tell.
     bool StoredPercent(std::span<Battery> batteries, Attribute nowAttribute, Attribute fullAttribute,
@@ -319,7 +304,6 @@ private:
     int chargersUnknown_ = 0;
     std::vector<Battery> batteries_;  // the ones found first, then the ones kept
     size_t found_ = 0;
-    bool unread_ = false;  // a supply couldn't be told from a charger
     bool anyDischarging_ = false;
     bool anyOnCharger_ = false;  // Charging, Full or Not charging
     bool anyCharging_ = false;
@@ -359,19 +343,13 @@ LastGood::Battery &LastGood::Of(const std::string &name)
     return battery;
 }
 
-bool LastGood::Has(const std::string &name) const
-{
-    return std::any_of(batteries_.begin(), batteries_.end(),
-                       [&](const Battery &battery) { return battery.name == name; });
-}
-
-void LastGood::End(bool told)
+void LastGood::End()
 {
     batteries_.remove_if([&](const Battery &battery) {
         if (battery.counted)
             return false;
         bool goneLong = nowMs_ > battery.seenMs && nowMs_ - battery.seenMs > kKeepGoneMs;
-        return battery.known == 0 || (told && goneLong);
+        return battery.known == 0 || goneLong;
     });
 }
 

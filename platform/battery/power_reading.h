@@ -40,12 +40,9 @@ public:
     // The battery the reading found under this name; the same battery
     // whatever entry of the folder the name leads to now.
     Battery &Of(const std::string &name);
-    // Whether there is one kept under this name.
-    bool Has(const std::string &name) const;
     // The reading is over: a battery not found since longer than
-    // kKeepGoneMs, or never read well, is forgotten.  told: false when the
-    // reading couldn't tell which batteries are there, which forgets none.
-    void End(bool told);
+    // kKeepGoneMs, or never read well, is forgotten.
+    void End();
     // The batteries kept, found by this reading (counted) or not.
     std::list<Battery> &Batteries() { return batteries_; }
 

@@ -14,9 +14,7 @@
 
 namespace platform::battery {
 
-// Unread: a supply whose type couldn't be read for want of descriptors, so
-// it may be any kind.
-enum class Kind { Other, Charger, Battery, Unread };
+enum class Kind { Other, Charger, Battery };
 
 // The attributes read after a supply's type and scope.
 enum Attribute {
@@ -61,20 +59,11 @@ private:
 // supply powers a mouse or a headset, not this machine, and is neither.
 Kind KindOf(std::string_view type, std::string_view scope);
 
-// A supply the folder lists.  Only chargers and system batteries may keep
-// their folder and attribute files open: folderFd -1 is a supply read by
-// its name.
+// A supply the folder lists.
 struct Supply {
     std::string name;
-    ino_t ino = 0;  // as the listing gives it: a new device has a new one
     Kind kind = Kind::Other;
-    int folderFd = -1;
-    int fds[kAttributeCount];
 };
-
-// Whether the folder's list of supplies could be read: when it can't for
-// want of descriptors, nothing can be told of which supplies are there.
-enum class Listing { Read, Unreadable, OutOfDescriptors };
 
 // What a reading reads through: the supplies a folder lists, and the
 // attributes of its chargers and batteries.
@@ -83,7 +72,9 @@ public:
     virtual std::vector<Supply> &Supplies() = 0;
     // The attribute as it reads now; an empty value when it can't be read.
     virtual void Read(Supply &supply, Attribute attribute, Value &value) = 0;
-    virtual Listing ListingState() const { return Listing::Read; }
+    // Whether the list of supplies could be read at all: only a whole list
+    // tells that there is no battery.
+    virtual bool Listed() const { return true; }
 
 protected:
     ~SupplySource() = default;

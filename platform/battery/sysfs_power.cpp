@@ -1,58 +1,39 @@
 // The power status from the kernel's power-supply class: which folder is
-// read, how its files are kept from one reading to the next, and what the
-// first reading found.  How the supplies' values are combined is in
+// read, the reader that reads it on a thread of its own, and what the first
+// reading found.  How the supplies' values are combined is in
 // power_reading.cpp.
 #include "battery/sysfs_power.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-#include <linux/magic.h>
-#include <sys/vfs.h>
+#include <utility>
 
 #include "battery/power_reading.h"
+#include "battery/reading_thread.h"
 #include "battery/supply_files.h"
 #include "power_status.h"
 
 namespace platform {
 
+using battery::FolderReading;
 using battery::LastGood;
-using battery::ReadStatus;
-using battery::SupplyFiles;
+using battery::ReadingThread;
 
 namespace {
 
 constexpr const char *kDefaultFolder = "/sys/class/power_supply";
-// The kernel's count of device events: it moves whenever a supply comes or
-// goes.
-constexpr const char *kEventCount = "/sys/kernel/uevent_seqnum";
 
-void SetUnknown(SYSTEM_POWER_STATUS_EX &status)
-{
-    status = UnknownPowerStatus();
-}
+// A reading that found nothing: no supply, no list.
+class NoSupplies final : public battery::SupplySource {
+public:
+    std::vector<battery::Supply> &Supplies() override { return none_; }
+    void Read(battery::Supply &, battery::Attribute, battery::Value &value) override { value.Take(-1); }
+    bool Listed() const override { return false; }
 
-// One reading of the folder; false when it couldn't be read, with errno
-// telling why.  What was read well before still tells a battery's level
-// when the folder can't be read: for a moment, or for as long as there are
-// no descriptors to read it with.
-bool Read(SupplyFiles &files, LastGood *lastGood, uint64_t nowMs, SYSTEM_POWER_STATUS_EX &status)
-{
-    bool read = files.Update();
-    int error = errno;
-    ReadStatus(files, lastGood, nowMs, status);
-    // A supply went away under the kept files: read the folder as it is now.
-    if (read && files.Lost()) {
-        read = files.Reload();
-        error = errno;
-        ReadStatus(files, lastGood, nowMs, status);
-    }
-    files.Done();
-    errno = error;
-    return read;
-}
+private:
+    std::vector<battery::Supply> none_;
+};
 
 uint64_t MonotonicMs()
 {
@@ -71,28 +52,16 @@ const char *PowerSupplyFolder()
 
 void ReadPowerSupplies(const char *folder, SYSTEM_POWER_STATUS_EX &status)
 {
-    if (!folder) {
-        SetUnknown(status);
-        return;
-    }
-    SupplyFiles files(folder);
-    Read(files, nullptr, 0, status);
-}
-
-PowerSupplyReader::PowerSupplyReader(const char *folder) : lastGood_(std::make_unique<LastGood>())
-{
+    status = UnknownPowerStatus();
     if (!folder)
         return;
-    struct statfs fs;
-    if (statfs(folder, &fs) == 0 && fs.f_type == SYSFS_MAGIC)
-        files_ = std::make_unique<SupplyFiles>(folder, kEventCount);
-    else
-        files_ = std::make_unique<SupplyFiles>(folder);
+    battery::SupplyFiles files(folder);
+    battery::ReadStatus(files, nullptr, 0, status);
 }
 
-PowerSupplyReader::PowerSupplyReader(const char *folder, const char *eventCountPath)
-    : files_(folder ? std::make_unique<SupplyFiles>(folder, eventCountPath) : nullptr),
-      lastGood_(std::make_unique<LastGood>())
+PowerSupplyReader::PowerSupplyReader(const char *folder, uint64_t deadlineMs)
+    : folder_(folder ? folder : ""), hasFolder_(folder != nullptr), lastGood_(std::make_unique<LastGood>()),
+      thread_(std::make_unique<ReadingThread>(deadlineMs))
 {
 }
 
@@ -105,21 +74,32 @@ void PowerSupplyReader::Read(SYSTEM_POWER_STATUS_EX &status)
 
 void PowerSupplyReader::Read(SYSTEM_POWER_STATUS_EX &status, uint64_t nowMs)
 {
-    if (!files_) {
-        SetUnknown(status);
+    if (!hasFolder_) {
+        status = UnknownPowerStatus();
         return;
     }
-    bool read = platform::Read(*files_, lastGood_.get(), nowMs, status);
+    FolderReading reading{folder_, std::move(*lastGood_), nowMs};
+    ReadingThread::Outcome outcome = thread_->Run(reading);
+    *lastGood_ = std::move(reading.lastGood);
+    if (outcome == ReadingThread::Outcome::Answered) {
+        status = reading.status;
+    } else {
+        // As a reading that found no battery: the ones read before keep
+        // their levels for a while.
+        NoSupplies none;
+        battery::ReadStatus(none, lastGood_.get(), nowMs, status);
+    }
     if (readBefore_)
         return;
     readBefore_ = true;
-    // Out of descriptors, nothing tells whether there is a battery.
-    if (int error = files_->DescriptorsError(); error && status.BatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN)
-        noBattery_ = "can't read " + files_->Folder() + " (" + std::strerror(error) + ")";
-    else if (!read)
-        noBattery_ = "found no battery in " + files_->Folder() + " (" + std::strerror(errno) + ")";
+    if (outcome == ReadingThread::Outcome::Late)
+        noBattery_ = "can't read " + folder_ + " (no answer within " + std::to_string(thread_->DeadlineMs()) + " ms)";
+    else if (outcome == ReadingThread::Outcome::NoThread)
+        noBattery_ = "can't read " + folder_ + " (no thread to read it on: " + std::strerror(thread_->ThreadError()) + ")";
+    else if (reading.error)
+        noBattery_ = "found no battery in " + folder_ + " (" + std::strerror(reading.error) + ")";
     else if (status.BatteryFlag == BATTERY_FLAG_NO_BATTERY)
-        noBattery_ = "found no battery in " + files_->Folder();
+        noBattery_ = "found no battery in " + folder_;
     if (!noBattery_.empty())
         noBattery_ += "; the battery level is unknown (255)";
 }

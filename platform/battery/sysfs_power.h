@@ -11,35 +11,32 @@
 namespace platform {
 
 namespace battery {
-class SupplyFiles;
 class LastGood;
+class ReadingThread;
 }
 
 // The folder to read: $CELLORA_POWER_SUPPLY when set and not empty, else
 // the kernel's /sys/class/power_supply.
 const char *PowerSupplyFolder();
 
-// Fills every field of status from the supplies under folder.  Whatever
-// can't be told (no such folder, garbage, a battery removed mid-read) is
-// reported as the platform's unknown value; never fails.
+// Fills every field of status from the supplies under folder, read on the
+// caller's thread.  Whatever can't be told (no such folder, garbage, a
+// battery removed mid-read) is reported as the platform's unknown value.
 void ReadPowerSupplies(const char *folder, SYSTEM_POWER_STATUS_EX &status);
 
-// The same readings, over and over, from one folder.  In the kernel's own
-// folder (on sysfs) its files are kept open in between, within a budget of
-// descriptors, so that a program reading once a minute pays little more
-// than the reads themselves; any other folder is read afresh every time
-// and nothing of it is held open between readings.  Every Read tells what
-// a fresh ReadPowerSupplies would, but that a battery read before keeps its
-// last good level where this reading of it fails or is out of range, and
-// for a few minutes (battery::LastGood::kKeepGoneMs of the machine awake)
-// where the reading doesn't find it at all.
+// The same readings, over and over, from one folder, each read afresh on a
+// thread of the reader's own and waited for up to deadlineMs.  Every Read
+// tells what a fresh ReadPowerSupplies would, but that a battery read
+// before keeps its last good level where this reading of it fails or is
+// out of range, and for a few minutes (battery::LastGood::kKeepGoneMs of
+// the machine awake) where the reading doesn't find it at all.  A reading
+// that doesn't come back in time counts as one that found no battery;
+// while it is still out, the next ones count so at once, starting nothing.
 class PowerSupplyReader {
 public:
-    explicit PowerSupplyReader(const char *folder);
-    // Keeps the files of folder as the kernel's folder's are kept, with the
-    // count of device events read from eventCountPath: for tests, on a
-    // folder of their own with a count they move themselves.
-    PowerSupplyReader(const char *folder, const char *eventCountPath);
+    static constexpr uint64_t kDeadlineMs = 1000;
+
+    explicit PowerSupplyReader(const char *folder, uint64_t deadlineMs = kDeadlineMs);
     ~PowerSupplyReader();
     PowerSupplyReader(const PowerSupplyReader &) = delete;
     PowerSupplyReader &operator=(const PowerSupplyReader &) = delete;
@@ -51,13 +48,15 @@ public:
 
     // After the first Read, if it found no battery: a line saying which
     // folder it read, that it found none there (with why, when the folder
-    // couldn't be read, or that it couldn't be read for want of
-    // descriptors) and that the level is unknown.  Empty otherwise.
+    // couldn't be read or gave no answer in time) and that the level is
+    // unknown.  Empty otherwise.
     const std::string &NoBatteryNote() const { return noBattery_; }
 
 private:
-    std::unique_ptr<battery::SupplyFiles> files_;
+    std::string folder_;
+    bool hasFolder_;
     std::unique_ptr<battery::LastGood> lastGood_;
+    std::unique_ptr<battery::ReadingThread> thread_;
     bool readBefore_ = false;
     std::string noBattery_;
 };

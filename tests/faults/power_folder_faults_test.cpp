@@ -1,7 +1,7 @@
 // The power-supply folder going wrong while the program runs: between two
 // refreshes it goes missing, is emptied, garbled, made unreadable or
-// replaced by a file, the battery is pulled and put back, or reads a level
-// no battery has.  Every refresh must still write the whole report: a
+// replaced by a file, the battery is pulled and put back, reads a level no
+// battery has, or stops answering.  Every refresh must still write the whole report: a
 // battery read before keeps its last level through a bad reading and for a
 // few minutes while it or the folder is away, the platform's unknown values
 // stand where nothing can be told (no battery, one away longer, or the
@@ -11,8 +11,11 @@
 // when the platform reports the expected status outright.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <functional>
@@ -62,6 +65,9 @@ public:
     }
 };
 
+// The host of the test running, for a step that waits on its reader.
+FolderHost *g_folderHost = nullptr;
+
 struct Step {
     const char *what;
     std::function<void(SupplyTree &)> change;
@@ -110,15 +116,45 @@ void ReplacedByFile(SupplyTree &tree)
     tree.Add(Node{kFolder, "not a folder\n"});
 }
 
-// Attributes that exist but can't be read: a folder where the file should
-// be (read fails even for root) and a pipe nobody writes to.
+// Attributes that exist but can't be read: folders where the files should
+// be (a read fails even for root).
 void Unreadable(SupplyTree &tree)
 {
+    for (const char *attribute : {"/BAT0/capacity", "/AC/online"}) {
+        tree.Remove(std::string(kFolder) + attribute);
+        tree.Add(Node{std::string(kFolder) + attribute, "", NodeKind::Folder});
+    }
+}
+
+// The capacity a pipe nobody opens to write: a reading waits on it for
+// good, as on a controller that stopped answering.
+std::string Capacity(SupplyTree &tree) { return tree.Root() + "/" + kFolder + "/BAT0/capacity"; }
+
+void Hangs(SupplyTree &tree)
+{
     tree.Remove(std::string(kFolder) + "/BAT0/capacity");
-    tree.Add(Node{std::string(kFolder) + "/BAT0/capacity", "", NodeKind::Folder});
-    std::string online = tree.Root() + "/" + kFolder + "/AC/online";
-    tree.Remove(std::string(kFolder) + "/AC/online");
-    ASSERT_EQ(mkfifo(online.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(Capacity(tree).c_str(), 0600), 0);
+}
+
+// The pipe opened to write and closed, which lets the stuck reading end.
+void Unstick(SupplyTree &tree)
+{
+    int fd = open(Capacity(tree).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        close(fd);
+}
+
+// The stuck reading let go, the folder as it was, and the reader's thread
+// waited for until it answers again.
+void Answers(SupplyTree &tree)
+{
+    Unstick(tree);
+    Healthy(tree);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    SYSTEM_POWER_STATUS_EX status;
+    do
+        g_folderHost->reader->Read(status, uint64_t(g_stats.minutesRunning) * 60 * 1000);
+    while (status.ACLineStatus == AC_LINE_UNKNOWN && std::chrono::steady_clock::now() < until);
 }
 
 void BatteryOut(SupplyTree &tree) { tree.Remove(std::string(kFolder) + "/BAT0"); }
@@ -144,12 +180,14 @@ protected:
     {
         folderHost.folder = tree.Root() + "/" + kFolder;
         folderHost.reader = std::make_unique<platform::PowerSupplyReader>(folderHost.folder.c_str());
+        g_folderHost = &folderHost;
         platform::SetHost(&folderHost);
         view.Create();
     }
 
     void TearDown() override
     {
+        Unstick(tree);
         view.Destroy();
         platform::SetHost(nullptr);
     }
@@ -248,7 +286,16 @@ INSTANTIATE_TEST_SUITE_P(
         Timeline{"starts_with_nothing_to_read",
                  {{"folder missing", Missing, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN, " level : 255%"},
                   {"folder emptied", Emptied, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN, " level : 255%"},
-                  kBack}}),
+                  kBack}},
+        // A reading that never comes back counts as one that found nothing,
+        // and the refreshes go on.
+        Timeline{"reading_hangs",
+                 {{"healthy", Healthy, AC_LINE_OFFLINE, 77, " battery level : 77%"},
+                  {"capacity hangs", Hangs, AC_LINE_UNKNOWN, 77, " level : 77%"},
+                  {"still stuck", [](SupplyTree &) {}, AC_LINE_UNKNOWN, 77, " level : 77%"},
+                  {"stuck too long", [](SupplyTree &) {}, AC_LINE_UNKNOWN, BATTERY_PERCENTAGE_UNKNOWN,
+                   " level : 255%", kAwayTooLong},
+                  {"answers again", Answers, AC_LINE_OFFLINE, 77, " battery level : 77%"}}}),
     [](const testing::TestParamInfo<Timeline> &info) { return std::string(info.param.name); });
 
 // A folder the program may not read: only meaningful when the test isn't

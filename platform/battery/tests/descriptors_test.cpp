@@ -1,7 +1,6 @@
-// The reader and the process's descriptors: a folder read afresh holds
-// none of them between readings, kept files stay within a small share of
-// them however many supplies there are, and a reading made without any
-// descriptor to spare is a failed reading, not a battery gone.
+// The reader and the process's descriptors: it holds none of them between
+// readings, and a reading made without any descriptor to spare is a
+// reading that found no battery, said so at the first reading.
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -25,9 +24,8 @@ using battery_test::Supply;
 using battery_test::SupplyTree;
 
 constexpr const char *kFolder = "power_supply";
-constexpr const char *kEventCount = "uevent_seqnum";
-// Far past the time a battery away keeps its level.
-constexpr uint64_t kMuchLater = 10 * platform::battery::LastGood::kKeepGoneMs;
+// Past the time a battery away keeps its level.
+constexpr uint64_t kLater = platform::battery::LastGood::kKeepGoneMs + 1;
 
 std::string In(const std::string &path) { return std::string(kFolder) + "/" + path; }
 
@@ -35,8 +33,7 @@ Nodes Laptop()
 {
     return Join({Supply(In("AC"), {{"type", "Mains\n"}, {"online", "0\n"}}),
                  Supply(In("BAT0"), {{"type", "Battery\n"}, {"present", "1\n"}, {"status", "Discharging\n"},
-                                     {"capacity", "77\n"}}),
-                 {{kEventCount, "1\n"}}});
+                                     {"capacity", "77\n"}})});
 }
 
 // Lowers the process's limit of descriptors for the test, and puts it back.
@@ -83,14 +80,13 @@ protected:
 
     SupplyTree tree{Laptop()};
     std::string folder = tree.Root() + "/" + kFolder;
-    std::string count = tree.Root() + "/" + kEventCount;
 
 private:
     struct rlimit saved_;
     std::vector<int> taken_;
 };
 
-TEST_F(Descriptors, FolderReadAfreshHoldsNoneBetweenReadings)
+TEST_F(Descriptors, NoneHeldBetweenReadings)
 {
     platform::PowerSupplyReader reader(folder.c_str());
     SYSTEM_POWER_STATUS_EX status;
@@ -101,37 +97,13 @@ TEST_F(Descriptors, FolderReadAfreshHoldsNoneBetweenReadings)
     }
 }
 
-// More batteries than the kept files could ever hold: each is read all the
-// same, those past the budget afresh, and most descriptors stay free.
-TEST_F(Descriptors, KeptFilesStayWithinAShare)
-{
-    tree.Remove(kFolder);
-    constexpr int kBatteries = 40;
-    for (int i = 0; i < kBatteries; ++i) {
-        std::string capacity = std::to_string(10 + i) + "\n";
-        tree.Add(Supply(In("BAT" + std::to_string(i)),
-                        {{"type", "Battery\n"}, {"status", "Discharging\n"}, {"capacity", capacity.c_str()}}));
-    }
-    platform::PowerSupplyReader reader(folder.c_str(), count.c_str());
-    SYSTEM_POWER_STATUS_EX status;
-    reader.Read(status, 0);
-    // The mean of 10 to 49.
-    EXPECT_EQ(status.BatteryLifePercent, 30);
-    EXPECT_LT(OpenUnder(tree.Root()), int(kLimit / 4));
-    // The last ones listed are read afresh, and seen to move.
-    for (int i = 0; i < kBatteries; ++i)
-        tree.Add(Node{In("BAT" + std::to_string(i) + "/capacity"), "90\n"});
-    reader.Read(status, 1);
-    EXPECT_EQ(status.BatteryLifePercent, 90);
-    EXPECT_LT(OpenUnder(tree.Root()), int(kLimit / 4));
-}
-
-// Long out of descriptors, the battery keeps its level: nothing says it is
-// gone.  The charger can't be read, so its state is unknown.  spare: the
+// Out of descriptors, the battery keeps its level for a while as one away
+// does, then it is unknown; the charger can't be read, so its state is
+// unknown.  Once there are descriptors again, it is read.  spare: the
 // descriptors left free, none for the folder or one for it alone.
 class OutOfDescriptors : public Descriptors, public testing::WithParamInterface<int> {};
 
-TEST_P(OutOfDescriptors, IsAFailedReadingNotABatteryGone)
+TEST_P(OutOfDescriptors, IsAReadingThatFoundNoBattery)
 {
     platform::PowerSupplyReader reader(folder.c_str());
     SYSTEM_POWER_STATUS_EX status;
@@ -139,19 +111,22 @@ TEST_P(OutOfDescriptors, IsAFailedReadingNotABatteryGone)
     ASSERT_EQ(status.BatteryLifePercent, 77);
 
     Exhaust(GetParam());
-    reader.Read(status, kMuchLater);
-    Release();
+    reader.Read(status, 1);
     EXPECT_EQ(status.ACLineStatus, AC_LINE_UNKNOWN);
     EXPECT_EQ(status.BatteryLifePercent, 77);
     EXPECT_EQ(status.BatteryFlag, BATTERY_FLAG_HIGH);
+    reader.Read(status, kLater);
+    Release();
+    EXPECT_EQ(status.BatteryLifePercent, BATTERY_PERCENTAGE_UNKNOWN);
+    EXPECT_EQ(status.BatteryFlag, BATTERY_FLAG_UNKNOWN);
 
     tree.Add(Node{In("BAT0/capacity"), "70\n"});
-    reader.Read(status, kMuchLater + 1);
+    reader.Read(status, kLater + 1);
     EXPECT_EQ(status.ACLineStatus, AC_LINE_OFFLINE);
     EXPECT_EQ(status.BatteryLifePercent, 70);
 }
 
-// A first reading without descriptors doesn't say there is no battery.
+// A first reading without descriptors says why it found nothing.
 TEST_P(OutOfDescriptors, FirstReadingSaysSo)
 {
     platform::PowerSupplyReader reader(folder.c_str());
@@ -162,7 +137,7 @@ TEST_P(OutOfDescriptors, FirstReadingSaysSo)
     EXPECT_EQ(status.BatteryLifePercent, BATTERY_PERCENTAGE_UNKNOWN);
     EXPECT_EQ(status.BatteryFlag, BATTERY_FLAG_UNKNOWN);
     EXPECT_EQ(reader.NoBatteryNote(),
-              "can't read " + folder + " (Too many open files); the battery level is unknown (255)");
+              "found no battery in " + folder + " (Too many open files); the battery level is unknown (255)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Spare, OutOfDescriptors, testing::Values(0, 1));

@@ -4,15 +4,12 @@
 // minutes while the battery is away (its folder gone or made again, its
 // present 0, the whole folder unreadable); the level is unknown only while
 // no battery was ever read well and once the battery has been away longer.
-// The charger state is read as it is.  Each timeline runs read afresh and,
-// for the steps the kernel can make, from kept files with the count of
-// device events moved after each step; a step is a minute after the one
+// The charger state is read as it is.  A step is a minute after the one
 // before unless it says otherwise.
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,7 +28,6 @@ using battery_test::Supply;
 using battery_test::SupplyTree;
 
 constexpr const char *kFolder = "power_supply";
-constexpr const char *kEventCount = "uevent_seqnum";
 constexpr BYTE kNoPercent = BATTERY_PERCENTAGE_UNKNOWN;
 
 std::string In(const std::string &path) { return std::string(kFolder) + "/" + path; }
@@ -98,8 +94,7 @@ struct Step {
     std::function<void(SupplyTree &)> change;
     BYTE acLine;
     BYTE percent;
-    bool kernelMakes = true;  // also kept files see this change
-    int minutes = 1;          // after the step before
+    int minutes = 1;  // after the step before
 };
 
 // Longer than a battery away keeps its level.
@@ -114,28 +109,19 @@ struct Timeline {
 
 void PrintTo(const Timeline &t, std::ostream *os) { *os << t.name; }
 
-enum Policy { kAfresh, kKept };
-
-class LastGood : public testing::TestWithParam<std::tuple<Policy, Timeline>> {};
+class LastGood : public testing::TestWithParam<Timeline> {};
 
 TEST_P(LastGood, Timeline)
 {
-    const auto &[policy, timeline] = GetParam();
-    SupplyTree tree(Join({timeline.start, {{kEventCount, "1\n"}}}));
+    const Timeline &timeline = GetParam();
+    SupplyTree tree(timeline.start);
     std::string folder = tree.Root() + "/" + kFolder;
-    std::string count = tree.Root() + "/" + kEventCount;
-    platform::PowerSupplyReader afresh(folder.c_str());
-    platform::PowerSupplyReader kept(folder.c_str(), count.c_str());
-    platform::PowerSupplyReader &reader = policy == kKept ? kept : afresh;
-    int events = 1;
+    platform::PowerSupplyReader reader(folder.c_str());
     uint64_t now = 0;
     for (const Step &step : timeline.steps) {
-        if (policy == kKept && !step.kernelMakes)
-            continue;
         now += uint64_t(step.minutes) * 60 * 1000;
         SCOPED_TRACE(step.what);
         step.change(tree);
-        tree.Add(Node{kEventCount, std::to_string(++events) + "\n"});
         SYSTEM_POWER_STATUS_EX status;
         reader.Read(status, now);
         EXPECT_EQ(status.ACLineStatus, step.acLine);
@@ -159,8 +145,8 @@ std::vector<Timeline> Timelines()
           {"capacity over 100", Set("BAT0/capacity", "150\n"), AC_LINE_OFFLINE, 77},
           {"capacity negative", Set("BAT0/capacity", "-5\n"), AC_LINE_OFFLINE, 77},
           {"capacity garbage", Set("BAT0/capacity", "\x01\xfe\n"), AC_LINE_OFFLINE, 77},
-          {"capacity unreadable", Unreadable("BAT0/capacity"), AC_LINE_OFFLINE, 77, false},
-          {"capacity gone", Remove(In("BAT0/capacity")), AC_LINE_OFFLINE, 77, false},
+          {"capacity unreadable", Unreadable("BAT0/capacity"), AC_LINE_OFFLINE, 77},
+          {"capacity gone", Remove(In("BAT0/capacity")), AC_LINE_OFFLINE, 77},
           {"recovers with a new level", Set("BAT0/capacity", "76\n"), AC_LINE_OFFLINE, 76},
           {"garbage again keeps the newest", Set("BAT0/capacity", "x\n"), AC_LINE_OFFLINE, 76},
           // A level of 0 is a level: nothing tells it from a real one.
@@ -182,21 +168,21 @@ std::vector<Timeline> Timelines()
           {"present again with garbage", Both(Set("BAT0/present", "1\n"), Set("BAT0/capacity", "\n")),
            AC_LINE_OFFLINE, 60},
           {"its folder unreadable", Both(Remove(In("BAT0")), Add({{In("BAT0"), "not a folder\n"}})),
-           AC_LINE_OFFLINE, 60, false},
+           AC_LINE_OFFLINE, 60},
           {"its folder back with garbage",
            Both(Remove(In("BAT0")),
                 Add(Join({Battery("BAT0", "Discharging\n", "\n"), {{In("BAT0/present"), "1\n"}}}))),
-           AC_LINE_OFFLINE, 60, false},
+           AC_LINE_OFFLINE, 60},
           {"present 0 again", Set("BAT0/present", "0\n"), AC_LINE_OFFLINE, 60},
-          {"still away at the last minute kept", kNothing, AC_LINE_OFFLINE, 60, true, 4},
-          {"away too long", kNothing, AC_LINE_OFFLINE, kNoPercent, true, 1},
+          {"still away at the last minute kept", kNothing, AC_LINE_OFFLINE, 60, 4},
+          {"away too long", kNothing, AC_LINE_OFFLINE, kNoPercent, 1},
           // Gone: nothing of it is left to keep.
           {"present with garbage after that", Set("BAT0/present", "1\n"), AC_LINE_OFFLINE, kNoPercent},
           // A present that can't be read counts as present.
           {"a level, present garbled", Both(Set("BAT0/present", "?\n"), Set("BAT0/capacity", "61\n")),
            AC_LINE_OFFLINE, 61},
           {"garbage, present garbled", Set("BAT0/capacity", "\n"), AC_LINE_OFFLINE, 61},
-          {"removed for long", Remove(In("BAT0")), AC_LINE_OFFLINE, kNoPercent, true, kAwayTooLong},
+          {"removed for long", Remove(In("BAT0")), AC_LINE_OFFLINE, kNoPercent, kAwayTooLong},
           {"back with garbage after that",
            Add(Join({Battery("BAT0", "Discharging\n", "x\n"), {{In("BAT0/present"), "1\n"}}})), AC_LINE_OFFLINE,
            kNoPercent}}},
@@ -205,15 +191,14 @@ std::vector<Timeline> Timelines()
         {"folder_gone",
          laptop,
          {{"healthy", kNothing, AC_LINE_OFFLINE, 77},
-          {"folder removed", Remove(kFolder), AC_LINE_UNKNOWN, 77, false},
+          {"folder removed", Remove(kFolder), AC_LINE_UNKNOWN, 77},
           {"back with garbage", Add(Join({Mains("0\n"), Battery("BAT0", "Discharging\n", "x\n")})),
-           AC_LINE_OFFLINE, 77, false},
-          {"replaced by a file", Both(Remove(kFolder), Add({{kFolder, "not a folder\n"}})), AC_LINE_UNKNOWN, 77,
-           false},
-          {"away too long", kNothing, AC_LINE_UNKNOWN, kNoPercent, false, kAwayTooLong},
+           AC_LINE_OFFLINE, 77},
+          {"replaced by a file", Both(Remove(kFolder), Add({{kFolder, "not a folder\n"}})), AC_LINE_UNKNOWN, 77},
+          {"away too long", kNothing, AC_LINE_UNKNOWN, kNoPercent, kAwayTooLong},
           {"back with garbage after that",
            Both(Remove(kFolder), Add(Join({Mains("0\n"), Battery("BAT0", "Discharging\n", "x\n")}))),
-           AC_LINE_OFFLINE, kNoPercent, false}}},
+           AC_LINE_OFFLINE, kNoPercent}}},
         {"charger_state_read_as_it_is",
          Join({Mains("1\n"), Battery("BAT0", "Charging\n", "50\n")}),
          {{"charging", kNothing, AC_LINE_ONLINE, 50},
@@ -228,7 +213,7 @@ std::vector<Timeline> Timelines()
            AC_LINE_OFFLINE, 50},
           // Away for a moment, it still counts with its last good level.
           {"the garbled one removed", Remove(In("BAT1")), AC_LINE_OFFLINE, 50},
-          {"away too long", kNothing, AC_LINE_OFFLINE, 30, true, kAwayTooLong},
+          {"away too long", kNothing, AC_LINE_OFFLINE, 30, kAwayTooLong},
           // A battery never read well can't be combined with the other.
           {"back with garbage", Add(Battery("BAT1", "Unknown\n", "x\n")), AC_LINE_OFFLINE, kNoPercent},
           {"then a level", Set("BAT1/capacity", "90\n"), AC_LINE_OFFLINE, 60}}},
@@ -243,22 +228,8 @@ std::vector<Timeline> Timelines()
     };
 }
 
-// Every timeline read afresh; those the kernel makes also from kept files.
-std::vector<std::tuple<Policy, Timeline>> Readings()
-{
-    std::vector<std::tuple<Policy, Timeline>> readings;
-    for (const Timeline &timeline : Timelines()) {
-        readings.emplace_back(kAfresh, timeline);
-        readings.emplace_back(kKept, timeline);
-    }
-    return readings;
-}
-
-INSTANTIATE_TEST_SUITE_P(Timelines, LastGood, testing::ValuesIn(Readings()),
-                         [](const testing::TestParamInfo<std::tuple<Policy, Timeline>> &info) {
-                             return std::string(std::get<0>(info.param) == kKept ? "Kept_" : "Afresh_")
-                                    + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Timelines, LastGood, testing::ValuesIn(Timelines()),
+                         [](const testing::TestParamInfo<Timeline> &info) { return std::string(info.param.name); });
 
 // A reading on its own has nothing before it to keep.
 TEST(LastGoodFresh, OneReadingKeepsNothing)

@@ -10,7 +10,7 @@
 // values the platform defines, agreeing on the charger state.
 //
 // The files themselves hand their bytes straight to the same values (one
-// read from the start each); their listing and keeping are the unit tests'.
+// read each); their listing is the unit tests'.
 //
 // Built by fuzz/run (see fuzz/CMakeLists.txt).
 #include <cstdint>
@@ -88,7 +88,6 @@ public:
         for (size_t i = 0; i < kSupplyCount; ++i) {
             Supply &supply = supplies_.emplace_back();
             supply.name = kSupplies[i];
-            supply.ino = i + 1;
             Value type, scope;
             Fill(i, kType, type);
             Fill(i, kScope, scope);

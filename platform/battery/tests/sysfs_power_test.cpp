@@ -294,9 +294,9 @@ TEST_P(PowerSupplies, Reads)
     ExpectStatus(ReadFresh(tree.Root()), GetParam().expected);
 }
 
-// A reader that keeps the files open tells the same, the first time and
-// the times after, when its kept files are read again.
-TEST_P(PowerSupplies, KeptReaderReadsTheSame)
+// A reader, reading on its thread and going on from one reading to the
+// next, tells the same the first time and the times after.
+TEST_P(PowerSupplies, ReaderReadsTheSame)
 {
     SupplyTree tree(GetParam().nodes);
     platform::PowerSupplyReader reader(tree.Root().c_str());
