@@ -13,9 +13,9 @@
 #include <string>
 
 #include "coredll/edit.h"
-#include "coredll/frame.h"
-#include "coredll/host.h"
-#include "coredll/input.h"
+#include "seam/frame.h"
+#include "seam/host.h"
+#include "seam/input.h"
 #include "terminal/screen.h"
 
 namespace {

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "battery/sysfs_power.h"
-#include "coredll/host.h"
+#include "seam/host.h"
 #include "shell.h"
 #include "terminal/report_log.h"
 

@@ -13,10 +13,10 @@ function(embed_resources target rc_file)
     OUTPUT ${res_file}
     COMMAND ${WINDRES} --preprocessor=${CMAKE_C_COMPILER} --preprocessor-arg=-E
             --preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED
-            -I ${CMAKE_SOURCE_DIR}/platform -I ${rc_dir}
+            -I ${CMAKE_SOURCE_DIR}/platform/include -I ${rc_dir}
             -O res -i ${rc_path} -o ${res_file}
     WORKING_DIRECTORY ${rc_dir}
-    DEPENDS ${rc_path} ${arg_DEPENDS} ${CMAKE_SOURCE_DIR}/platform/platformrc.h
+    DEPENDS ${rc_path} ${arg_DEPENDS} ${CMAKE_SOURCE_DIR}/platform/include/platformrc.h
     VERBATIM)
   set(asm_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_embed.S)
   file(GENERATE OUTPUT ${asm_file} CONTENT

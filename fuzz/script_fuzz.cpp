@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "coredll/keypad.h"
-#include "coredll/utf.h"
+#include "seam/keypad.h"
+#include "text/utf.h"
 #include "handset/script.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "case_name.h"
 
 #include "coredll/tests/test_host.h"
-#include "coredll/utf.h"
+#include "text/utf.h"
 #include "estimate.h"
 #include "power_status.h"
 #include "report.h"

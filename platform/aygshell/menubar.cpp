@@ -4,9 +4,9 @@
 
 #include "aygshell/aygshell.h"
 #include "commctrl/commctrl.h"
-#include "coredll/faults.h"
-#include "coredll/frame.h"
-#include "coredll/host.h"
+#include "seam/faults.h"
+#include "seam/frame.h"
+#include "seam/host.h"
 #include "coredll/window.h"
 
 namespace platform {

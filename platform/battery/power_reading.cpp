@@ -38,7 +38,7 @@
 // that found none.  The charger state and the time left are read as they
 // are: both change at a plug event, just when a driver is most likely to
 // stumble, and a stale one would be worse than none.
-#include "battery/power_reading.h"
+#include "power_reading.h"
 
 #include <algorithm>
 #include <span>

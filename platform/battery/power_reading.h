@@ -8,7 +8,7 @@
 #include <list>
 #include <string>
 
-#include "battery/supply.h"
+#include "supply.h"
 #include "coredll/coredll.h"
 
 namespace platform::battery {

@@ -1,4 +1,4 @@
-#include "battery/reading_thread.h"
+#include "reading_thread.h"
 
 #include <chrono>
 #include <condition_variable>

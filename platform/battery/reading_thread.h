@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "battery/supply_files.h"
+#include "supply_files.h"
 
 namespace platform::battery {
 

@@ -1,4 +1,4 @@
-#include "battery/supply.h"
+#include "supply.h"
 
 namespace platform::battery {
 namespace {

@@ -1,4 +1,4 @@
-#include "battery/supply_files.h"
+#include "supply_files.h"
 
 #include <cerrno>
 #include <climits>

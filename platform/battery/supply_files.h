@@ -13,8 +13,8 @@
 
 #include <dirent.h>
 
-#include "battery/power_reading.h"
-#include "battery/supply.h"
+#include "power_reading.h"
+#include "supply.h"
 #include "coredll/coredll.h"
 
 namespace platform::battery {

@@ -9,9 +9,9 @@
 #include <ctime>
 #include <utility>
 
-#include "battery/power_reading.h"
-#include "battery/reading_thread.h"
-#include "battery/supply_files.h"
+#include "power_reading.h"
+#include "reading_thread.h"
+#include "supply_files.h"
 #include "power_status.h"
 
 namespace platform {

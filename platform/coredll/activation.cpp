@@ -1,7 +1,7 @@
 // Activation and the keyboard focus: which top-level window is active, the
 // foreground window the user sees, and which window gets the keys.
-#include "coredll/copies.h"
-#include "coredll/internal.h"
+#include "seam/copies.h"
+#include "internal.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 #include <memory>
 #include <vector>
 
-#include "coredll/edit.h"
-#include "coredll/internal.h"
+#include "edit.h"
+#include "internal.h"
 
 namespace platform {
 

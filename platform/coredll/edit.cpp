@@ -8,16 +8,16 @@
 // Text is measured by the host, in the units the control's rectangle is in.
 // A line ends only at CR LF (a lone CR or LF is an ordinary character) and a
 // long line wraps as LayOutText says.
-#include "coredll/edit.h"
+#include "edit.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
-#include "coredll/host.h"
-#include "coredll/internal.h"
-#include "coredll/utf.h"
+#include "seam/host.h"
+#include "internal.h"
+#include "text/utf.h"
 
 namespace platform {
 

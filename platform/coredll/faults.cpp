@@ -1,4 +1,4 @@
-#include "coredll/faults.h"
+#include "seam/faults.h"
 
 namespace platform {
 

@@ -1,16 +1,16 @@
 // The frame: what the user sees of the foreground window, worked out in one
 // place for every display.
-#include "coredll/frame.h"
+#include "seam/frame.h"
 
 #include <algorithm>
 
-#include "coredll/display.h"
-#include "coredll/edit.h"
-#include "coredll/internal.h"
-#include "coredll/host.h"
-#include "coredll/keypad.h"
-#include "coredll/printable.h"
-#include "coredll/utf.h"
+#include "find.h"
+#include "edit.h"
+#include "internal.h"
+#include "seam/host.h"
+#include "seam/keypad.h"
+#include "text/printable.h"
+#include "text/utf.h"
 
 namespace platform {
 

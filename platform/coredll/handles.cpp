@@ -5,7 +5,7 @@
 // is well above zero.
 #include <vector>
 
-#include "coredll/internal.h"
+#include "internal.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "coredll/host.h"
+#include "seam/host.h"
 
 #include <time.h>
 
-#include "coredll/clock.h"
+#include "text/clock.h"
 #include "power_status.h"
 
 namespace platform {

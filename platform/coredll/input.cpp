@@ -1,12 +1,12 @@
 // The user's input, delivered as the handset's keypad and shell deliver it.
-#include "coredll/input.h"
+#include "seam/input.h"
 
 #include <algorithm>
 
-#include "coredll/display.h"
-#include "coredll/host.h"
-#include "coredll/internal.h"
-#include "coredll/utf.h"
+#include "find.h"
+#include "seam/host.h"
+#include "internal.h"
+#include "text/utf.h"
 
 namespace platform {
 

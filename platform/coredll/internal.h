@@ -5,10 +5,10 @@
 #include <memory>
 #include <string_view>
 
-#include "coredll/copies.h"
-#include "coredll/fold.h"
-#include "coredll/frame.h"
-#include "coredll/window.h"
+#include "seam/copies.h"
+#include "text/fold.h"
+#include "seam/frame.h"
+#include "window.h"
 
 namespace platform {
 

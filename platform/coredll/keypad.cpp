@@ -1,6 +1,6 @@
-#include "coredll/keypad.h"
+#include "seam/keypad.h"
 
-#include "coredll/utf.h"
+#include "text/utf.h"
 
 namespace platform {
 

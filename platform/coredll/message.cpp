@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <deque>
 
-#include "coredll/host.h"
-#include "coredll/input.h"
-#include "coredll/internal.h"
+#include "seam/host.h"
+#include "seam/input.h"
+#include "internal.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // The modal message box: a window of its own over its owner, with one OK.
-#include "coredll/display.h"
-#include "coredll/internal.h"
+#include "find.h"
+#include "internal.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "coredll/host.h"
+#include "seam/host.h"
 
 // The host asks its driver every time: there is no cache to refresh, so the
 // update flag changes nothing.

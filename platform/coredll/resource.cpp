@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "coredll/host.h"
-#include "coredll/internal.h"
+#include "seam/host.h"
+#include "internal.h"
 
 // Where the program's compiled resources were linked in; absent in a
 // program without any.

@@ -1,7 +1,7 @@
 // Window text and the default handling of messages.
 #include <algorithm>
 
-#include "coredll/internal.h"
+#include "internal.h"
 
 using namespace platform;
 

@@ -1,10 +1,10 @@
 // The windows behind the handles: creation, destruction, the tree, place and size.
 #include <algorithm>
 
-#include "coredll/copies.h"
-#include "coredll/faults.h"
-#include "coredll/host.h"
-#include "coredll/internal.h"
+#include "seam/copies.h"
+#include "seam/faults.h"
+#include "seam/host.h"
+#include "internal.h"
 
 namespace platform {
 

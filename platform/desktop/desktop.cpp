@@ -8,9 +8,9 @@
 
 #include <utility>
 
-#include "coredll/copies.h"
-#include "coredll/input.h"
-#include "signals/signals.h"
+#include "seam/copies.h"
+#include "seam/input.h"
+#include "desktop/signals.h"
 
 namespace platform {
 

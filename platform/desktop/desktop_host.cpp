@@ -1,6 +1,6 @@
 #include "desktop/desktop_host.h"
 
-#include "coredll/clock.h"
+#include "text/clock.h"
 
 namespace platform {
 

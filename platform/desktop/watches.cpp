@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "coredll/clock.h"
+#include "text/clock.h"
 
 namespace platform {
 

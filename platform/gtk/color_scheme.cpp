@@ -1,4 +1,4 @@
-#include "gtk/color_scheme.h"
+#include "color_scheme.h"
 
 #include <stdlib.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
-#include "gtk/display_watch.h"
+#include "display_watch.h"
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/x11/gdkx.h>
 #endif
 
-#include "gtk/gtk_host.h"
+#include "gtk_host.h"
 
 namespace platform::gtk {
 

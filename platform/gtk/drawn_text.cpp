@@ -1,4 +1,4 @@
-#include "gtk/drawn_text.h"
+#include "drawn_text.h"
 
 #include <stdio.h>
 #include <stdlib.h>

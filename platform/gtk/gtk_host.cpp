@@ -1,4 +1,4 @@
-#include "gtk/gtk_host.h"
+#include "gtk_host.h"
 
 #include <signal.h>
 #include <stdio.h>
@@ -11,11 +11,11 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
-#include "coredll/input.h"
-#include "gtk/color_scheme.h"
-#include "gtk/display_watch.h"
-#include "gtk/text_measure.h"
-#include "gtk/top_window.h"
+#include "seam/input.h"
+#include "color_scheme.h"
+#include "display_watch.h"
+#include "text_measure.h"
+#include "top_window.h"
 
 namespace platform::gtk {
 

@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "coredll/host.h"
+#include "seam/host.h"
 #include "desktop/desktop_host.h"
 
 typedef struct _GSource GSource;

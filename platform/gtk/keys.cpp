@@ -1,8 +1,8 @@
-#include "gtk/keys.h"
+#include "keys.h"
 
 #include <gdk/gdkkeysyms.h>
 
-#include "coredll/keypad.h"
+#include "seam/keypad.h"
 
 namespace platform::gtk {
 

@@ -4,10 +4,10 @@
 // or its report view, for tests of the failure box.
 #include <stdio.h>
 
-#include "gtk/gtk_host.h"
-#include "gtk/keys.h"
-#include "usage/startup.h"
-#include "usage/usage.h"
+#include "gtk_host.h"
+#include "keys.h"
+#include "startup/startup.h"
+#include "startup/usage.h"
 
 namespace {
 

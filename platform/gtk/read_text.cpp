@@ -1,4 +1,4 @@
-#include "gtk/read_text.h"
+#include "read_text.h"
 
 #include <algorithm>
 #include <utility>

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "coredll/frame.h"
+#include "seam/frame.h"
 
 namespace platform::gtk {
 

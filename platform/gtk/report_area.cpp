@@ -1,10 +1,10 @@
-#include "gtk/report_area.h"
+#include "report_area.h"
 
 #include <algorithm>
 #include <string>
 #include <utility>
 
-#include "gtk/read_text.h"
+#include "read_text.h"
 
 #if GTK_CHECK_VERSION(4, 14, 0)
 

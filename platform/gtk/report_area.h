@@ -8,7 +8,7 @@
 
 #include <gtk/gtk.h>
 
-#include "coredll/frame.h"
+#include "seam/frame.h"
 
 namespace platform::gtk {
 

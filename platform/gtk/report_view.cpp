@@ -1,14 +1,14 @@
-#include "gtk/report_view.h"
+#include "report_view.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "coredll/input.h"
-#include "coredll/utf.h"
-#include "gtk/gtk_host.h"
-#include "gtk/keys.h"
-#include "gtk/report_area.h"
-#include "gtk/text_measure.h"
+#include "seam/input.h"
+#include "text/utf.h"
+#include "gtk_host.h"
+#include "keys.h"
+#include "report_area.h"
+#include "text_measure.h"
 
 namespace platform::gtk {
 

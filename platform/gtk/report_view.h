@@ -11,7 +11,7 @@
 
 #include <gtk/gtk.h>
 
-#include "coredll/frame.h"
+#include "seam/frame.h"
 
 namespace platform::gtk {
 

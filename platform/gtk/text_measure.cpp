@@ -1,8 +1,8 @@
-#include "gtk/text_measure.h"
+#include "text_measure.h"
 
 #include <algorithm>
 
-#include "coredll/utf.h"
+#include "text/utf.h"
 
 namespace platform::gtk {
 

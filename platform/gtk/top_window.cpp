@@ -1,14 +1,14 @@
-#include "gtk/top_window.h"
+#include "top_window.h"
 
 #include <algorithm>
 
-#include "coredll/input.h"
-#include "coredll/keypad.h"
-#include "coredll/utf.h"
-#include "gtk/drawn_text.h"
-#include "gtk/gtk_host.h"
-#include "gtk/keys.h"
-#include "gtk/text_measure.h"
+#include "seam/input.h"
+#include "seam/keypad.h"
+#include "text/utf.h"
+#include "drawn_text.h"
+#include "gtk_host.h"
+#include "keys.h"
+#include "text_measure.h"
 
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/wayland/gdkwayland.h>

@@ -10,8 +10,8 @@
 
 #include <gtk/gtk.h>
 
-#include "coredll/frame.h"
-#include "gtk/report_view.h"
+#include "seam/frame.h"
+#include "report_view.h"
 
 namespace platform::gtk {
 

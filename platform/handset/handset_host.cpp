@@ -1,4 +1,4 @@
-#include "handset/handset_host.h"
+#include "handset_host.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "coredll/frame.h"
-#include "coredll/input.h"
+#include "seam/frame.h"
+#include "seam/input.h"
 #include "power_status.h"
 
 namespace platform::handset {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "coredll/host.h"
-#include "handset/script.h"
+#include "seam/host.h"
+#include "script.h"
 
 namespace platform::handset {
 

@@ -21,12 +21,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "coredll/host.h"
-#include "coredll/printable.h"
-#include "handset/handset_host.h"
-#include "handset/script.h"
-#include "usage/startup.h"
-#include "usage/usage.h"
+#include "seam/host.h"
+#include "text/printable.h"
+#include "handset_host.h"
+#include "script.h"
+#include "startup/startup.h"
+#include "startup/usage.h"
 
 namespace {
 

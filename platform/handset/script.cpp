@@ -1,13 +1,13 @@
-#include "handset/script.h"
+#include "script.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 
-#include "coredll/keypad.h"
-#include "coredll/printable.h"
-#include "coredll/utf.h"
+#include "seam/keypad.h"
+#include "text/printable.h"
+#include "text/utf.h"
 
 namespace platform::handset {
 

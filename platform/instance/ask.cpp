@@ -7,10 +7,10 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "coredll/clock.h"
-#include "coredll/fold.h"
-#include "instance/class_key.h"
-#include "instance/state.h"
+#include "text/clock.h"
+#include "text/fold.h"
+#include "class_key.h"
+#include "state.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "instance/class_key.h"
+#include "class_key.h"
 
 #include <cstdint>
 #include <cstdio>

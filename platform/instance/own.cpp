@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "coredll/fold.h"
-#include "instance/class_key.h"
-#include "instance/state.h"
+#include "text/fold.h"
+#include "class_key.h"
+#include "state.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "instance/private_dir.h"
+#include "private_dir.h"
 
 #include <cerrno>
 #include <cstdio>

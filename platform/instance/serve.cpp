@@ -8,10 +8,10 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-#include "coredll/clock.h"
-#include "coredll/fold.h"
-#include "instance/class_key.h"
-#include "instance/state.h"
+#include "text/clock.h"
+#include "text/fold.h"
+#include "class_key.h"
+#include "state.h"
 
 namespace platform {
 

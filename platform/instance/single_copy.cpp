@@ -12,10 +12,10 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-#include "coredll/printable.h"
-#include "coredll/utf.h"
-#include "instance/private_dir.h"
-#include "instance/state.h"
+#include "text/printable.h"
+#include "text/utf.h"
+#include "private_dir.h"
+#include "state.h"
 
 namespace platform {
 

@@ -17,7 +17,7 @@
 #include <sys/un.h>
 
 #include "instance/single_copy.h"
-#include "instance/wire.h"
+#include "wire.h"
 
 namespace platform {
 

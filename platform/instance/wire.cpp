@@ -1,8 +1,8 @@
-#include "instance/wire.h"
+#include "wire.h"
 
 #include <cstring>
 
-#include "coredll/utf.h"
+#include "text/utf.h"
 
 namespace platform::wire {
 

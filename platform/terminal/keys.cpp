@@ -1,4 +1,4 @@
-#include "terminal/keys.h"
+#include "keys.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "coredll/input.h"
-#include "coredll/keypad.h"
-#include "coredll/utf.h"
+#include "seam/input.h"
+#include "seam/keypad.h"
+#include "text/utf.h"
 
 namespace platform::terminal {
 

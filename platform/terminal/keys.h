@@ -3,7 +3,7 @@
 #ifndef CELLORA_TERMINAL_KEYS_H
 #define CELLORA_TERMINAL_KEYS_H
 
-#include "terminal/screen.h"
+#include "screen.h"
 
 namespace platform::terminal {
 

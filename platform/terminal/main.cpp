@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "coredll/utf.h"
-#include "terminal/terminal_host.h"
-#include "usage/startup.h"
-#include "usage/usage.h"
+#include "text/utf.h"
+#include "terminal_host.h"
+#include "startup/startup.h"
+#include "startup/usage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "terminal/report_log.h"
+#include "report_log.h"
 
 #include <errno.h>
 #include <fcntl.h>

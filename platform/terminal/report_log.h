@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "coredll/frame.h"
+#include "seam/frame.h"
 
 namespace platform::terminal {
 

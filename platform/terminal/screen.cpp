@@ -1,4 +1,4 @@
-#include "terminal/screen.h"
+#include "screen.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "coredll/utf.h"
-#include "signals/signals.h"
+#include "text/utf.h"
+#include "desktop/signals.h"
 
 namespace platform::terminal {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "coredll/coredll.h"
-#include "coredll/frame.h"
+#include "seam/frame.h"
 
 typedef struct screen SCREEN;
 typedef struct _win_st WINDOW;

@@ -1,4 +1,4 @@
-#include "terminal/terminal_host.h"
+#include "terminal_host.h"
 
 #include <locale.h>
 #include <poll.h>
@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <string>
 
-#include "coredll/input.h"
-#include "terminal/keys.h"
+#include "seam/input.h"
+#include "keys.h"
 
 namespace platform::terminal {
 

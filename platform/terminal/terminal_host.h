@@ -9,10 +9,10 @@
 
 #include <string>
 
-#include "coredll/host.h"
+#include "seam/host.h"
 #include "desktop/desktop_host.h"
-#include "terminal/report_log.h"
-#include "terminal/screen.h"
+#include "report_log.h"
+#include "screen.h"
 
 namespace platform::terminal {
 

@@ -2,7 +2,7 @@
 // with no buffer, the desktop's call otherwise.
 #include "platform.h"
 
-#include "win32/strings.h"
+#include "strings.h"
 
 #undef LoadStringW
 

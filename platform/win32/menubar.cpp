@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "win32/strings.h"
+#include "strings.h"
 
 namespace {
 

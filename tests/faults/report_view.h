@@ -9,7 +9,7 @@
 #include <string>
 
 #include "coredll/tests/test_host.h"
-#include "coredll/utf.h"
+#include "text/utf.h"
 #include "estimate.h"
 #include "power_status.h"
 #include "report.h"

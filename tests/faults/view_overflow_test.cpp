@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "coredll/edit.h"
-#include "coredll/input.h"
+#include "seam/input.h"
 #include "report_view.h"
 
 namespace {

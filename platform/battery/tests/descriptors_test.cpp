@@ -10,7 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "battery/power_reading.h"
+#include "../power_reading.h"
 #include "battery/sysfs_power.h"
 #include "supply_tree.h"
 

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "battery/power_reading.h"
-#include "battery/supply.h"
+#include "../power_reading.h"
+#include "../supply.h"
 
 namespace {
 

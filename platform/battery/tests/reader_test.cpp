@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battery/power_reading.h"
+#include "../power_reading.h"
 #include "battery/sysfs_power.h"
 #include "supply_tree.h"
 

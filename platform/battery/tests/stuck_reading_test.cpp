@@ -22,7 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "battery/power_reading.h"
+#include "../power_reading.h"
 #include "battery/sysfs_power.h"
 #include "supply_tree.h"
 

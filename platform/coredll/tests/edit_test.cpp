@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "coredll/edit.h"
-#include "coredll/input.h"
-#include "coredll/utf.h"
+#include "../edit.h"
+#include "seam/input.h"
+#include "text/utf.h"
 #include "test_host.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "aygshell/aygshell.h"
-#include "coredll/frame.h"
-#include "coredll/input.h"
-#include "coredll/utf.h"
+#include "seam/frame.h"
+#include "seam/input.h"
+#include "text/utf.h"
 #include "test_host.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "coredll/coredll.h"
-#include "coredll/display.h"
-#include "coredll/input.h"
+#include "../find.h"
+#include "seam/input.h"
 #include "test_host.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "coredll/host.h"
+#include "seam/host.h"
 
 namespace {
 

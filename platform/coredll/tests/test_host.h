@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "coredll/host.h"
+#include "seam/host.h"
 #include "power_status.h"
 
 class TestHost : public platform::Host {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "coredll/utf.h"
+#include "text/utf.h"
 
 namespace {
 

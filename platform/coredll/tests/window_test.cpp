@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "coredll/coredll.h"
-#include "coredll/input.h"
+#include "seam/input.h"
 #include "test_host.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "coredll/clock.h"
+#include "text/clock.h"
 #include "desktop/watches.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "coredll/clock.h"
+#include "text/clock.h"
 #include "desktop/watches.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The report as a screen reader reads it: characters, lines and words.
 #include <gtest/gtest.h>
 
-#include "gtk/read_text.h"
+#include "../read_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "coredll/tests/power_checks.h"
-#include "handset/handset_host.h"
+#include "../handset_host.h"
 
 using platform::handset::HandsetHost;
 using platform::handset::kMsPerMinute;

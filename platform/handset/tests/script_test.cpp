@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "handset/script.h"
+#include "../script.h"
 
 using platform::handset::Event;
 using platform::handset::EventKind;

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "harness.h"
-#include "instance/wire.h"
+#include "../wire.h"
 
 using namespace instance_test;
 using platform::SingleCopy;

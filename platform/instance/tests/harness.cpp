@@ -17,8 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "coredll/fold.h"
-#include "instance/class_key.h"
+#include "text/fold.h"
+#include "../class_key.h"
 
 namespace instance_test {
 

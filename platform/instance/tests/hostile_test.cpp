@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "harness.h"
-#include "instance/wire.h"
+#include "../wire.h"
 
 using namespace instance_test;
 using platform::SingleCopy;

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "harness.h"
-#include "instance/private_dir.h"
+#include "../private_dir.h"
 
 using namespace instance_test;
 using platform::SingleCopy;

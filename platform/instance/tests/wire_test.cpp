@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "instance/wire.h"
+#include "../wire.h"
 
 namespace wire = platform::wire;
 

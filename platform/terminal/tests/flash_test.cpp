@@ -2,7 +2,7 @@
 // the screen shows turned over, as the terminal descriptions write it.
 #include <gtest/gtest.h>
 
-#include "terminal/screen.h"
+#include "../screen.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "coredll/utf.h"
-#include "terminal/report_log.h"
+#include "text/utf.h"
+#include "../report_log.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "usage/usage.h"
+#include "startup/usage.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "coredll/faults.h"
-#include "coredll/keypad.h"
+#include "seam/faults.h"
+#include "seam/keypad.h"
 
 namespace platform {
 

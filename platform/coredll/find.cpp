@@ -1,7 +1,7 @@
 // The report view as the frame and the input find it.
-#include "coredll/display.h"
+#include "find.h"
 
-#include "coredll/internal.h"
+#include "internal.h"
 
 namespace platform {
 

@@ -70,7 +70,7 @@
 #include <memory>
 #include <string>
 
-#include "coredll/copies.h"
+#include "seam/copies.h"
 
 namespace platform {
 

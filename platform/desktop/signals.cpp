@@ -1,4 +1,4 @@
-#include "signals/signals.h"
+#include "desktop/signals.h"
 
 #include <signal.h>
 #include <stdio.h>

@@ -1,6 +1,6 @@
 // The guard's thread: it waits for an ending signal without taking it, then
 // gives the loop its second and ends the process.
-#include "signals/signals.h"
+#include "desktop/signals.h"
 
 #include <errno.h>
 #include <poll.h>

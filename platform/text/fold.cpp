@@ -1,9 +1,9 @@
-#include "coredll/fold.h"
+#include "text/fold.h"
 
 #include <locale.h>
 #include <wctype.h>
 
-#include "coredll/utf.h"
+#include "text/utf.h"
 
 namespace platform {
 

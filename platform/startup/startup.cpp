@@ -1,4 +1,4 @@
-#include "usage/startup.h"
+#include "startup/startup.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,7 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "usage/usage.h"
+#include "startup/usage.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // Outside bytes in a message: what stays and what is escaped.
 #include <gtest/gtest.h>
 
-#include "coredll/printable.h"
+#include "text/printable.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "coredll/printable.h"
+#include "text/printable.h"
 
-#include "coredll/utf.h"
+#include "text/utf.h"
 
 namespace platform {
 

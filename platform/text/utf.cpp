@@ -1,4 +1,4 @@
-#include "coredll/utf.h"
+#include "text/utf.h"
 
 namespace platform {
 

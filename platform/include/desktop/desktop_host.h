@@ -6,7 +6,7 @@
 #ifndef CELLORA_DESKTOP_DESKTOP_HOST_H
 #define CELLORA_DESKTOP_DESKTOP_HOST_H
 
-#include "coredll/host.h"
+#include "seam/host.h"
 #include "desktop/desktop.h"
 
 namespace platform {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "coredll/host.h"
+#include "seam/host.h"
 
 namespace platform {
 

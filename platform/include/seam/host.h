@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "coredll/coredll.h"
-#include "coredll/frame.h"
+#include "seam/frame.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "signals/signals.h"
+#include "desktop/signals.h"
 
 namespace {
 
