@@ -83,7 +83,7 @@ unchanged "$home"
 step "as root, in the user's tree: ./test.sh -L phosh"
 if out=$(CELLORA_JOBS=2 "$home/test.sh" -L phosh 2>&1); then
     echo "$out"
-    grep -q "^  phosh: the build tree is user's" <<<"$out" ||
+    grep -q "^  phosh: .*the build tree is user's" <<<"$out" ||
         fail "./test.sh -L phosh did not say why the phone shell's test was skipped"
 else
     echo "$out"
