@@ -111,7 +111,8 @@ cellora_apt_progress() {
     awk -F: -v logfile="$1" -v tty=$tty '
         function show(phase, percent,   step) {
             step = int(percent / 10) * 10
-            if (phase == last && step <= shown) return
+            # Not 0%: apt says that before it says what it will fetch.
+            if (step == 0 || phase == last && step <= shown) return
             if (tty) printf "\r  %s: %d%%   ", phase, step > "/dev/stderr"
             else print "  " phase ": " step "%" > "/dev/stderr"
             last = phase; shown = step; open = tty
