@@ -190,7 +190,7 @@ cellora_ctest() {
     rm -f "$results"
     ctest --test-dir "$build" --output-on-failure --output-junit "$(cd "$build" && pwd)/Testing/results.xml" \
         "$@" || status=$?
-    [ -f "$results" ] && python3 "$cellora_root/scripts/why-skipped.py" "$results"
+    [ ! -f "$results" ] || python3 "$cellora_root/scripts/why-skipped.py" "$results" || true
     return $status
 }
 
