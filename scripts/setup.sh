@@ -120,7 +120,10 @@ cellora_apt_progress() {
         /^dlstatus:/ { show("downloading", $3); next }
         /^pmstatus:/ { show("installing", $3); next }
         { print >> logfile }
-        /^(Need to get|After this operation)/ { print "  " $0 > "/dev/stderr" }
+        /^(Need to get|After this operation)/ {
+            if (open) print "" > "/dev/stderr"
+            print "  " $0 > "/dev/stderr"; open = 0
+        }
         END { if (open) print "" > "/dev/stderr" }'
 }
 
