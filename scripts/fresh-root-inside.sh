@@ -33,6 +33,10 @@ place() {
 useradd --create-home --shell /bin/bash user
 home=$(place /home/user/src user:user)
 echo "a user's tree: $home (${#home} characters)"
+# The user's home but their tree: the runs leave nothing new there (a
+# toolkit's or a driver's cache, say).
+home_listing() { find /home/user -path /home/user/src -prune -o -print | sort; }
+home_before=$(home_listing)
 
 step "as root, in the user's tree: ./run.sh --version"
 if out=$("$home/run.sh" --version 2>&1) && [ "$(tail -n 1 <<<"$out")" = "cellora 0.8" ]; then
@@ -91,6 +95,8 @@ else
 fi
 owned=$(find "$home" ! -user user -print -quit)
 [ -z "$owned" ] || fail "./test.sh -L phosh as root left $owned not the user's"
+left=$(comm -13 <(echo "$home_before") <(home_listing))
+[ -z "$left" ] || fail "the runs left these in the user's home: $(echo $left)"
 
 echo
 if [ $failures -eq 0 ]; then
