@@ -10,7 +10,8 @@
 #     tests need and runs every test, the package test among them;
 #   - as the user, ./test.sh in their tree, everything being installed;
 #   - as root in the user's tree, ./test.sh -L phosh, as the docs show it;
-# each leaving the tree all its owner's and nothing new among its sources.
+# each leaving the tree all its owner's and nothing new among its sources,
+# and the user's runs nothing new in their home.
 #   scripts/fresh-root.sh SUITE [WORK_DIR]     (default build-ci/SUITE)
 # Run it as root; the packages apt fetches are kept in WORK_DIR for the next
 # run.  Exits 77 (skipped), saying why, where no root can be made.
