@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 . scripts/setup.sh
 cellora_install "" build
 cellora_as_owner ./run.sh "$@"
-cellora_check_build build
+cellora_check_build build Testing  # ctest's, which this never writes in
 mkdir -p build
 # A user's build: no tests, and a warning is not an error.  A tree that
 # ./test.sh set up keeps its configuration, so that neither script undoes

@@ -8,7 +8,10 @@
 #   - as that user, ./run.sh --version again, with nothing left to install;
 #   - as root, in a tree of root's under /tmp, ./test.sh installs what the
 #     tests need and runs every test, the package test among them;
-#   - as the user, ./test.sh in their tree, everything being installed.
+#   - as the user, ./test.sh in their tree, everything being installed;
+#   - as root in the user's tree, ./test.sh -L phosh, as the docs show it;
+# each leaving the tree all its owner's and nothing new among its sources,
+# and the user's runs nothing new in their home.
 #   scripts/fresh-root.sh SUITE [WORK_DIR]     (default build-ci/SUITE)
 # Run it as root; the packages apt fetches are kept in WORK_DIR for the next
 # run.  Exits 77 (skipped), saying why, where no root can be made.
@@ -24,6 +27,9 @@ if [ -n "$why" ]; then
 fi
 
 start=$SECONDS
+[ -f "$work/root/.cellora-root-done" ] ||
+    echo "Making a minimal Debian $suite root in $work, kept with the packages apt fetches there" \
+         "for the next run: some 0.8 GB in all."
 debian_root_make "$work/root" "$(dpkg --print-architecture)" "$suite" ca-certificates
 echo "Debian $suite root ready in $((SECONDS - start)) s"
 

@@ -27,10 +27,11 @@ cmake --build "$build" -j "${CELLORA_JOBS:-$(nproc)}"
 rm -rf "$build/package"
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/package/*.deb)
-# Lintian leaves files of its own in /tmp whatever TMPDIR says, so it gets
-# a /tmp of its own that goes away with it (in a user namespace when not
-# root), where the system allows one.  It is given copies of the packages
-# there, since the new /tmp may hide the folder they are in.
+# Lintian leaves files of its own (its ELF databases) in its temporary
+# folder, so it gets a /tmp of its own that goes away with it (in a user
+# namespace when not root), where the system allows one.  It is given copies
+# of the packages there, since the new /tmp may hide the folder they are in.
+# Elsewhere its temporary folder is one in the build, emptied after it.
 names=()
 for deb in "${debs[@]}"; do names+=("$(basename "$deb")"); done
 as_root=()
@@ -44,6 +45,9 @@ if unshare "${as_root[@]}" --mount --propagation private true 2>/dev/null; then
         cd /tmp
         exec '"$lint"' "$@"' sh "${names[@]}")
 else
-    $lint "${debs[@]}"
+    rm -rf "$build/lintian-tmp"
+    mkdir "$build/lintian-tmp"
+    TMPDIR=$(cd "$build/lintian-tmp" && pwd) $lint "${debs[@]}"
+    rm -rf "$build/lintian-tmp"
 fi >&2
 printf '%s\n' "${debs[@]}"

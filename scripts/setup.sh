@@ -11,7 +11,12 @@
 #                               run as root in a tree that is someone else's,
 #                               runs SCRIPT again as the tree's owner, so that
 #                               no file in the tree becomes root's
-#   cellora_check_build BUILD   refuses a build tree that is not all ours
+#   cellora_check_build BUILD [FOLDER...]
+#                               refuses a build tree that is not all ours
+#                               (FOLDERs of it, which the script never
+#                               writes in, aside)
+#   cellora_test_env BUILD      keeps the tests' caches in BUILD
+#   cellora_ctest BUILD ARGS... runs ctest, then says why tests were skipped
 #   cellora_package_configure BUILD CMAKE_ARGS...
 #                               configures BUILD as the Debian packages are
 #                               built (scripts/package.sh; bench/run measures
@@ -70,6 +75,9 @@ cellora_install() {
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
         echo "Cellora needs these Debian packages, which are not installed: ${missing[*]}" >&2
+        # What apt would fetch, as its package lists know it.
+        LANGUAGE='' LC_ALL=C apt-get install --print-uris --no-install-recommends "${missing[@]}" \
+            2>/dev/null </dev/null | grep -E '^(Need to get|After this operation)' | sed 's/^/  /' >&2 || true
         echo "Run this once as root to install them (sudo $0, or $0 as root); the build itself stays yours." >&2
         exit 1
     fi
@@ -78,15 +86,45 @@ cellora_install() {
     : >"$log"
     chown "$(stat -c %u:%g "$cellora_root")" "$log"
     echo "Installing the missing Debian packages (${missing[*]}); apt-get's output goes to $log" >&2
-    # apt waits for a lock that another apt holds, rather than fail.
-    if ! { apt-get -o DPkg::Lock::Timeout=600 update &&
-           DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
-               --no-install-recommends "${missing[@]}"
-         } >>"$log" 2>&1 </dev/null; then
+    echo "  updating apt's package lists ..." >&2
+    # apt waits for a lock that another apt holds, rather than fail.  What
+    # it will fetch and take on disk, and how far it is, are shown; the rest
+    # of what it says goes to the log.
+    if ! { apt-get -o DPkg::Lock::Timeout=600 update >>"$log" 2>&1 </dev/null &&
+           LANGUAGE='' LC_ALL=C DEBIAN_FRONTEND=noninteractive \
+               apt-get -o DPkg::Lock::Timeout=600 -o APT::Status-Fd=3 -o Dpkg::Progress-Fancy=0 \
+               install -y --no-install-recommends "${missing[@]}" </dev/null 2>&1 3>&1 |
+               cellora_apt_progress "$log"
+         }; then
         echo "Installing the packages failed; the end of apt-get's output, all of it in $log:" >&2
         tail -n 15 "$log" >&2
         exit 1
     fi
+}
+
+# Reads apt-get's output with its status lines (APT::Status-Fd) mixed in:
+# its sizes and its progress, by tens of percent (in place on a terminal),
+# on standard error; everything else appended to LOG.
+cellora_apt_progress() {
+    local tty=0
+    [ -t 2 ] && tty=1
+    awk -F: -v logfile="$1" -v tty=$tty '
+        function show(phase, percent,   step) {
+            step = int(percent / 10) * 10
+            # Not 0%: apt says that before it says what it will fetch.
+            if (step == 0 || phase == last && step <= shown) return
+            if (tty) printf "\r  %s: %d%%   ", phase, step > "/dev/stderr"
+            else print "  " phase ": " step "%" > "/dev/stderr"
+            last = phase; shown = step; open = tty
+        }
+        /^dlstatus:/ { show("downloading", $3); next }
+        /^pmstatus:/ { show("installing", $3); next }
+        { print >> logfile }
+        /^(Need to get|After this operation)/ {
+            if (open) print "" > "/dev/stderr"
+            print "  " $0 > "/dev/stderr"; open = 0
+        }
+        END { if (open) print "" > "/dev/stderr" }'
 }
 
 # A folder that root makes in someone else's tree is made theirs.
@@ -119,15 +157,44 @@ cellora_as_owner() {
 }
 
 cellora_check_build() {
-    [ -e "$1" ] || return 0
+    local build=$1
+    shift
+    [ -e "$build" ] || return 0
     [ "$(id -u)" -eq 0 ] && return 0
+    local skip=() folder
+    for folder in "$@"; do skip+=(-path "$build/$folder" -prune -o); done
     local foreign
-    foreign=$(find "$1" ! -user "$(id -u)" -print -quit 2>/dev/null || true)
-    if [ -n "$foreign" ]; then
-        echo "$foreign belongs to $(stat -c %U "$foreign"), not to you (left by a run as root?), so $1 can't be built in." >&2
-        echo "Remove it as root, then run this again: sudo rm -rf $(realpath -m "$1")" >&2
-        exit 1
-    fi
+    foreign=$(find "$build" "${skip[@]}" ! -user "$(id -u)" -print -quit 2>/dev/null || true)
+    [ -n "$foreign" ] || return 0
+    # What ctest writes, in its Testing folder, is all that a run of ctest
+    # as root leaves: that folder alone goes, not the whole build.
+    local remove=$build
+    [ -z "$(find "$build" -path "$build/Testing" -prune -o ! -user "$(id -u)" -print -quit 2>/dev/null)" ] &&
+        remove=$build/Testing
+    echo "$foreign belongs to $(stat -c %U "$foreign"), not to you (left by a run as root?), so $build can't be built in." >&2
+    echo "Remove it as root, then run this again: sudo rm -rf $(realpath -m "$remove")" >&2
+    exit 1
+}
+
+# The tests' environment: what the tools they run cache (compiled shaders,
+# fonts) stays in BUILD, not in the home folder.
+cellora_test_env() {
+    local build
+    build=$(cd "$1" && pwd)
+    export XDG_CACHE_HOME=$build/cache MESA_SHADER_CACHE_DIR=$build/cache/mesa_shader_cache
+}
+
+# Runs ctest on BUILD with ARGS, then says why each test it skipped was
+# skipped (ctest itself shows only their names); exits with ctest's status.
+cellora_ctest() {
+    local build=$1 status=0
+    shift
+    local results=$build/Testing/results.xml
+    rm -f "$results"
+    ctest --test-dir "$build" --output-on-failure --output-junit "$(cd "$build" && pwd)/Testing/results.xml" \
+        "$@" || status=$?
+    [ ! -f "$results" ] || python3 "$cellora_root/scripts/why-skipped.py" "$results" || true
+    return $status
 }
 
 # The packages' build: Debian's flags for a package, with every hardening

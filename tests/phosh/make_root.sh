@@ -11,10 +11,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=${1:?usage: make_root.sh ROOT_DIR}
 suite=trixie
 
-why=$(debian_root_unavailable "$suite")
+# Only root makes a root, and only in a build tree of root's: one made in a
+# user's would leave root's files there (./test.sh run as root in a user's
+# tree goes on as that user, so it says so too).
 folder=$(dirname "$root")
-if [ -z "$why" ] && [ -d "$folder" ] && [ "$(stat -c %u "$folder")" -ne 0 ]; then
-    why="$folder is not root's, and a root made there would leave root's files in it"
+if [ -d "$folder" ] && [ "$(stat -c %u "$folder")" -ne 0 ]; then
+    why="the build tree is $(stat -c %U "$folder")'s, and a root made there would leave root's files in it; it runs as root in a tree of root's"
+else
+    why=$(debian_root_unavailable "$suite")
 fi
 if [ -n "$why" ]; then
     echo "SKIPPED: no Debian $suite root for the phone shell: $why"

@@ -30,7 +30,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
 cellora_as_owner ./probe.sh "$@"
-cellora_check_build build
+cellora_check_build build ${PROBE_UNUSED:-}
 mkdir -p build
 touch build/made
 echo "uid=$(id -u) home=$HOME config=${XDG_CONFIG_HOME-none} runtime=${XDG_RUNTIME_DIR-none}"
@@ -59,4 +59,28 @@ case $out in
 *) fail "the refusal does not say what to run" ;;
 esac
 [ ! -e "$dir/tree/build/made" ] || fail "it built in root's build tree"
+# A build of nobody's where ctest ran as root: its Testing folder is root's.
+rm -rf "$dir/tree/build"
+mkdir -p "$dir/tree/build/Testing/Temporary"
+chown nobody: "$dir/tree/build"
+touch "$dir/tree/build/Testing/Temporary/LastTest.log"
+status=0
+out=$("$dir/tree/probe.sh" 2>&1) || status=$?
+echo "$out"
+[ "$status" -eq 1 ] || fail "a build with root's Testing folder was not refused (status $status)"
+case $out in
+*"sudo rm -rf $dir/tree/build/Testing"$'\n'*|*"sudo rm -rf $dir/tree/build/Testing") ;;
+*) fail "the refusal does not name the Testing folder alone" ;;
+esac
+out=$(PROBE_UNUSED=Testing "$dir/tree/probe.sh" 2>&1) ||
+    fail "a script that never runs ctest was stopped by root's Testing folder: $out"
+[ "$(stat -c %u "$dir/tree/build/made")" = "$uid" ] || fail "it did not build past root's Testing folder"
+# Anything else of root's in the build still means the whole build.
+chown root: "$dir/tree/build/made"
+status=0
+out=$(PROBE_UNUSED=Testing "$dir/tree/probe.sh" 2>&1) || status=$?
+case $status:$out in
+1:*"sudo rm -rf $dir/tree/build"$'\n'*|1:*"sudo rm -rf $dir/tree/build") ;;
+*) fail "root's file outside Testing was not refused with the whole build to remove: $out" ;;
+esac
 echo "run as root in nobody's tree, it goes on as nobody"

@@ -33,6 +33,7 @@ import tempfile
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # nothing left in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "desktop", "tests"))
 from world import wait_for, write_battery  # noqa: E402
 
