@@ -23,8 +23,9 @@ namespace {
 // A phone's width: the narrowest the window opens at.
 constexpr int kPhoneWidth = 360;
 
-// The fewest lines of the report the window shrinks to.
+// The fewest lines of the report the window shrinks to, and its narrowest.
 constexpr int kFewestRows = 3;
+constexpr int kNarrowest = 300;
 
 // Touch targets of 44 pixels (the buttons' padding comes on top of their
 // content's height), and a banner that reads as one.
@@ -314,7 +315,7 @@ void TopWindow::Remeasured()
         return;
     // Never so small that the report's first lines can't show.
     int lineHeight = host_.Measure().LineHeight();
-    gtk_widget_set_size_request(view_.Widget(), -1, 2 * kMargin + kFewestRows * lineHeight);
+    gtk_widget_set_size_request(view_.Widget(), kNarrowest, 2 * kMargin + kFewestRows * lineHeight);
     view_.Remeasured();
     if (presented_)
         Refit();
@@ -407,15 +408,26 @@ std::string TopWindow::BannerText() const
     return gtk_widget_get_visible(banner_) ? gtk_label_get_text(GTK_LABEL(bannerLabel_)) : "";
 }
 
+// What the start found wanting, as the program says it on standard error;
+// a battery gone since (its charger's state read before, and now not) is
+// said as well, while its last level is kept and once that is unknown too.
 void TopWindow::ShowBanner()
 {
     std::string note = host_.NoBatteryNote();
+    const SYSTEM_POWER_STATUS_EX &power = host_.LastPower();
     if (!note.empty()) {
         note[0] = char(g_ascii_toupper(note[0]));
         note += ", and so are the times left.";
-        if (note != gtk_label_get_text(GTK_LABEL(bannerLabel_)))
-            gtk_label_set_text(GTK_LABEL(bannerLabel_), note.c_str());
+    } else if (power.BatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN) {
+        note = "The battery is gone; the battery level is unknown (255), and so are the times left.";
+    } else if (power.ACLineStatus == AC_LINE_UNKNOWN && chargerSeen_) {
+        // The supplies read before are gone: the battery's level is kept
+        // a few minutes, but nothing of it was read.
+        note = "The battery is gone; the level shown is the last one read.";
     }
+    chargerSeen_ = chargerSeen_ || power.ACLineStatus != AC_LINE_UNKNOWN;
+    if (!note.empty() && note != gtk_label_get_text(GTK_LABEL(bannerLabel_)))
+        gtk_label_set_text(GTK_LABEL(bannerLabel_), note.c_str());
     if (gtk_widget_get_visible(banner_) != !note.empty())
         gtk_widget_set_visible(banner_, !note.empty());
 }

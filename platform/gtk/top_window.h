@@ -68,6 +68,7 @@ private:
     UINT keyVks_[2] = {};
     std::u16string keyLabels_[2];
     bool shownKeys_ = false;
+    bool chargerSeen_ = false;        // a reading has told the charger's state
     Frame frame_;
     bool presented_ = false;
     bool drawnOnce_ = false;          // the window has been on the screen

@@ -79,7 +79,8 @@ class Drawn:
                 self.thumb = tuple(int(v) for v in rest.split())
             elif kind == "key":
                 side, x, y, w, h, label = (rest.split(" ", 5) + [""])[:6]
-                self.keys[side] = (int(x) + int(w) // 2, int(y) + int(h) // 2, label, int(h))
+                # Its middle, its label, its height, its left edge and its width.
+                self.keys[side] = (int(x) + int(w) // 2, int(y) + int(h) // 2, label, int(h), int(x), int(w))
             elif kind == "box-button":
                 x, y, w, h, _ = rest.split(" ", 4)
                 self.box["ok"] = (int(x) + int(w) // 2, int(y) + int(h) // 2)
@@ -282,8 +283,11 @@ class X11Test(WindowTest, unittest.TestCase):
 
     def start_focused(self):
         """The program started, its first report shown, its window given the keyboard."""
+        return self.start_focused_at(88)
+
+    def start_focused_at(self, level):
         p = self.start()
-        self.wait_report(88)
+        self.wait_report(level)
         window = self.window(TITLE)
         self.xdotool("windowfocus", "--sync", window)
         return p, window
@@ -353,7 +357,7 @@ class X11Test(WindowTest, unittest.TestCase):
         window = self.window(TITLE)
         # A launcher's startup id, which on X carries the time of the click.
         self.env["DESKTOP_STARTUP_ID"] = "launcher-1_TIME4242"
-        self.ends_with(self.start())
+        self.assertIn("; brought it to the front\n", self.ends_with(self.start()))
         self.assertEqual(wait_for(lambda: self.x_property(window, "_NET_WM_USER_TIME")[0] == 4242), True)
         first.terminate()
         self.ends_with(first)
@@ -437,10 +441,117 @@ class X11Test(WindowTest, unittest.TestCase):
     def test_soft_keys_are_touch_sized_and_a_blank_one_is_blank(self):
         p = self.start()
         drawn = self.wait_report(88)
-        for side, label in (("left", "Refresh"), ("right", "")):
-            with self.subTest(side=side):
-                self.assertEqual(drawn.keys[side][2], label)
-                self.assertGreaterEqual(drawn.keys[side][3], 44)
+        window = self.window(TITLE)
+        width = self.geometry(window)[0]
+        # The left key at the left end, as wide as its label needs; the
+        # blank right one not there at all.
+        label, height, x, key_width = drawn.keys["left"][2:]
+        self.assertEqual(label, "Refresh")
+        self.assertGreaterEqual(height, 44)
+        self.assertLess(x, 16)
+        self.assertLess(key_width, width // 3)
+        self.assertNotIn("right", drawn.keys)
+        # A click where a right key would be does nothing.
+        write_battery(self.supplies, 80)
+        self.click(window, width - 30, drawn.keys["left"][1])
+        time.sleep(1)
+        self.assertIn("88%", self.drawn().words()[:4])
+        p.terminate()
+        self.ends_with(p)
+
+    def geometry(self, window):
+        """The window's width and height on the X server."""
+        out = " ".join(self.xdotool("getwindowgeometry", window))
+        return tuple(int(v) for v in re.search(r"Geometry: (\d+)x(\d+)", out).groups())
+
+    def test_size_the_user_gave_kept_for_the_next_start(self):
+        state = os.path.join(self.root, ".local", "state", "cellora", "window")
+
+        def opened():
+            p = self.start()
+            self.wait_report(88)
+            window = self.window(TITLE)
+            self.assertTrue(wait_for(lambda: self.geometry(window)[1] > 100))
+            return p, window
+
+        def closed(p, window):
+            self.close_window(window)
+            self.ends_with(p)
+        p, window = opened()
+        fitted = self.geometry(window)
+        closed(p, window)
+        # Left at its fitted size, it keeps nothing.
+        self.assertFalse(os.path.exists(state))
+        p, window = opened()
+        self.xdotool("windowsize", "--sync", window, "500", "400")
+        self.assertTrue(wait_for(lambda: self.geometry(window) == (500, 400)))
+        time.sleep(0.5)  # the toolkit takes the new size in
+        closed(p, window)
+        with open(state) as f:
+            self.assertEqual(f.read(), "500 400\n")
+        for name, text, size in (("kept", None, (500, 400)), ("garbled", "500 x\n", fitted),
+                                 ("too large", "99999 400\n", fitted), ("too long", "500 400\n" * 20, fitted),
+                                 ("a folder", "", fitted)):
+            with self.subTest(file=name):
+                if name == "a folder":
+                    if os.path.exists(state):
+                        os.remove(state)
+                    os.mkdir(state)
+                elif text is not None:
+                    with open(state, "w") as f:
+                        f.write(text)
+                if os.path.exists(self.drawn_path):
+                    os.remove(self.drawn_path)
+                p, window = opened()
+                self.assertEqual(self.geometry(window), size)
+                p.terminate()
+                self.ends_with(p)
+
+    def test_never_smaller_than_the_reports_first_lines(self):
+        p = self.start()
+        whole = self.wait_report(88)
+        window = self.window(TITLE)
+        hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], env=self.env, capture_output=True,
+                               text=True, timeout=WAIT_S).stdout
+        width, height = (int(v) for v in re.search(r"minimum size: (\d+) by (\d+)", hints).groups())
+        self.assertGreaterEqual(width, 300)
+        # Forced smaller all the same, the view keeps three lines, its top ones.
+        self.xdotool("windowsize", "--sync", window, "242", "150")
+        low = self.wait_drawn(lambda d: d.view != whole.view, "fewer lines in sight")
+        self.assertGreaterEqual(len(low.view), 3)
+        p.terminate()
+        self.ends_with(p)
+
+    def test_selection_is_the_primary_selection(self):
+        p, window = self.start_focused()
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XInternAtom.restype = x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        def primary_owned():
+            dpy = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+            owner = x11.XGetSelectionOwner(dpy, x11.XInternAtom(dpy, b"PRIMARY", 0))
+            x11.XCloseDisplay(dpy)
+            return owner != 0
+        self.assertFalse(primary_owned())
+        self.xdotool("key", "ctrl+a")
+        self.assertTrue(wait_for(primary_owned), "the selection was not made the primary selection")
+        p.terminate()
+        self.ends_with(p)
+
+    def test_battery_gone_while_running_is_said_as_at_start(self):
+        write_battery(self.supplies, 31)
+        p, window = self.start_focused_at(31)
+        shutil.rmtree(self.supplies)
+        self.xdotool("key", "F1")
+        drawn = self.wait_drawn(lambda d: d.banner, "the banner")
+        self.assertEqual(drawn.banner, "The battery is gone; the level shown is the last one read.")
+        write_battery(self.supplies, 30)
+        self.xdotool("key", "F1")
+        self.assertIsNone(self.wait_report(30).banner)
         p.terminate()
         self.ends_with(p)
 
@@ -671,8 +782,11 @@ class X11Test(WindowTest, unittest.TestCase):
         first = self.start()
         self.wait_report(88)
         err = self.ends_with(self.start())
+        # With no launcher's token the desktop may leave it behind: what was
+        # done is said, not what was hoped for.
         self.assertEqual(err, "cellora-gtk: Cellora 0.8 is already running in a window (process %d); "
-                              "brought it to the front\n" % first.pid)
+                              "asked it to come to the front (the desktop may show it as ready instead)\n"
+                         % first.pid)
         first.terminate()
         self.assertEqual(self.ends_with(first), "")
 
