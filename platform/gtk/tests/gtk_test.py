@@ -855,10 +855,17 @@ class WaylandTest(WindowTest, unittest.TestCase):
         self.env["GSETTINGS_BACKEND"] = "keyfile"
         p = self.start()
         drawn = self.wait_report(88)
-        rows, height = len(drawn.view), drawn.origin[2]
-        scale(2.0)
-        # Taller lines, so fewer of them in the same room.
-        drawn = self.wait_drawn(lambda d: d.origin[2] > height and len(d.view) < rows, "the report laid out anew")
+        words, height = drawn.words(), drawn.origin[2]
+        # Larger text: taller lines, and the window fitted to them again,
+        # the whole report in sight.
+        scale(1.25)
+        drawn = self.wait_drawn(lambda d: d.origin[2] > height and " ".join(d.view).split() == words,
+                                "the whole report laid out anew")
+        # Larger than the screen allows: the report's top stays in sight.
+        height = drawn.origin[2]
+        scale(3.0)
+        drawn = self.wait_drawn(lambda d: d.origin[2] > height and 0 < len(d.view) < len(words), "fewer lines")
+        self.assertEqual(drawn.view[0].split(), words[:len(drawn.view[0].split())])
         p.terminate()
         self.ends_with(p)
 
