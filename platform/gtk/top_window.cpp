@@ -655,21 +655,37 @@ void TopWindow::ShowShortcuts()
         return;
     }
     std::string shortcuts;
-    auto add = [&shortcuts](const char *accel, const char *title) {
+    // Short titles, as GNOME's lists have them, so that the list fits a
+    // phone's width.
+    auto add = [&shortcuts](const char *accel, const char *title, const char *subtitle) {
         shortcuts += "<child><object class='GtkShortcutsShortcut'><property name='accelerator'>" + Escaped(accel) +
-                     "</property><property name='title'>" + Escaped(title) + "</property></object></child>";
+                     "</property><property name='title'>" + Escaped(title) + "</property>";
+        if (subtitle)
+            shortcuts += "<property name='subtitle'>" + Escaped(subtitle) + "</property>";
+        shortcuts += "</object></child>";
     };
-    add("F1", "The left soft key");
-    add("F2", "The right soft key");
+    add("F1", "Left soft key", nullptr);
+    add("F2", "Right soft key", nullptr);
     for (size_t i = 0; i < kShortcutCount; ++i) {
-        const ShortcutKey &s = kShortcuts[i];
-        // Two keys doing the same are shown as one line.
-        std::string accel = s.accel;
-        if (i + 1 < kShortcutCount && kShortcuts[i + 1].does == s.does)
-            accel += std::string(" ") + kShortcuts[++i].accel;
-        std::string title = s.meaning;
-        title[0] = char(g_ascii_toupper(title[0]));
-        add(accel.c_str(), title.c_str());
+        switch (kShortcuts[i].does) {
+        case Shortcut::Refresh:
+            add(kShortcuts[i].accel, "Refresh", "The left soft key");
+            break;
+        case Shortcut::Copy:
+            add(kShortcuts[i].accel, "Copy", nullptr);
+            break;
+        case Shortcut::SelectAll:
+            add(kShortcuts[i].accel, "Select all", nullptr);
+            break;
+        case Shortcut::Close:
+            add(kShortcuts[i].accel, "Close", nullptr);
+            break;
+        case Shortcut::List:
+            add(kShortcuts[i].accel, "Keyboard shortcuts", nullptr);
+            break;
+        case Shortcut::None:
+            break;
+        }
     }
     std::string ui = "<interface><object class='GtkShortcutsWindow' id='shortcuts'><property name='modal'>1"
                      "</property><child><object class='GtkShortcutsSection'><property name='section-name'>keys"

@@ -2,18 +2,17 @@
 """Draws Cellora's icons, a battery half full, as 16-colour .ico files.
 
 Run it again after changing a picture; the .ico files it writes are kept
-beside it and compiled into the resources.  With --theme DIR it draws the
-same picture for the desktop's icon theme instead: DIR/hicolor/NxN/apps as
-PNG, the 16 and 32 pixel ones exactly as in the .ico files, the larger ones
-drawn at their size for launchers, and a scalable SVG of the 32 pixel one.
+beside it and compiled into the resources.  With --theme DIR it lays out
+the desktop's icons instead, drawn as the desktop's own are, in SVG beside
+this script: DIR/hicolor/scalable/apps the application icon, and
+DIR/hicolor/symbolic/apps its one-colour symbolic variant.
 """
+import shutil
 import struct
 import sys
-import zlib
 from pathlib import Path
 
 ICON_NAME = 'io.github.cellora.Cellora'
-THEME_SIZES = [16, 32, 48, 64, 128, 256]
 
 # The standard 16-colour palette, as (red, green, blue).
 PALETTE = [
@@ -83,53 +82,12 @@ def write_ico(path, sizes):
     Path(path).write_bytes(out + b''.join(images))
 
 
-def png(px):
-    """The picture as an 8-bit RGBA PNG, clear pixels fully transparent."""
-    size = len(px)
-    raw = bytearray()
-    for row in px:
-        raw.append(0)  # no filter
-        for c in row:
-            raw += bytes(4) if c is CLEAR else bytes(PALETTE[c]) + b'\xff'
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
-
-    ihdr = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr)
-            + chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
-
-
-def svg(px):
-    """The picture as squares of the pixel grid, one rectangle per run of a colour."""
-    size = len(px)
-    rects = []
-    for y, row in enumerate(px):
-        x = 0
-        while x < size:
-            c = row[x]
-            run = 1
-            while x + run < size and row[x + run] == c:
-                run += 1
-            if c is not CLEAR:
-                r, g, b = PALETTE[c]
-                rects.append(f'<rect x="{x}" y="{y}" width="{run}" height="1" '
-                             f'fill="#{r:02x}{g:02x}{b:02x}"/>')
-            x += run
-    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
-            f'viewBox="0 0 {size} {size}" shape-rendering="crispEdges">\n'
-            + '\n'.join(rects) + '\n</svg>\n')
-
-
 def write_theme(root):
-    for size in THEME_SIZES:
-        folder = root / 'hicolor' / f'{size}x{size}' / 'apps'
+    here = Path(__file__).parent
+    for kind, name in (('scalable', f'{ICON_NAME}.svg'), ('symbolic', f'{ICON_NAME}-symbolic.svg')):
+        folder = root / 'hicolor' / kind / 'apps'
         folder.mkdir(parents=True, exist_ok=True)
-        (folder / f'{ICON_NAME}.png').write_bytes(png(battery(size)))
-    folder = root / 'hicolor' / 'scalable' / 'apps'
-    folder.mkdir(parents=True, exist_ok=True)
-    (folder / f'{ICON_NAME}.svg').write_text(svg(battery(32)))
+        shutil.copyfile(here / name, folder / name)
 
 
 if __name__ == '__main__':
