@@ -93,6 +93,76 @@ class Drawn:
         """The words of the view's whole text, as the handset shows it."""
         return self.text.split("\n\n")[0].split() if not self.box else []
 
+class Accessible:
+    """The accessible tree a screen reader is given, read over AT-SPI's bus
+    with gdbus: a session bus of the test's own, whose at-spi-bus-launcher
+    the bus starts as the program asks for it."""
+
+    def __init__(self, test):
+        self.test = test
+        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             env=test.env, capture_output=True, text=True, check=True, timeout=WAIT_S).stdout
+        address, pid = out.split()[:2]
+        test.addCleanup(os.kill, int(pid), signal.SIGTERM)
+        test.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        del test.env["GTK_A11Y"]
+        self.address = None
+
+    def call(self, address, *args):
+        return subprocess.run(["gdbus", "call", "--address", address, *args], env=self.test.env,
+                              capture_output=True, text=True, timeout=WAIT_S).stdout
+
+    def nodes(self):
+        """(role, name, description) of each accessible of the program's, in order."""
+        if not self.address:
+            out = self.call(self.test.env["DBUS_SESSION_BUS_ADDRESS"], "--dest", "org.a11y.Bus",
+                            "--object-path", "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress")
+            found = re.match(r"\('(.*)',\)", out.strip())
+            if not found:
+                return []
+            self.address = found.group(1)
+        found = []
+
+        def get(bus, path, what):
+            out = self.call(self.address, "--dest", bus, "--object-path", path, "--method",
+                            "org.freedesktop.DBus.Properties.Get", "org.a11y.atspi.Accessible", what)
+            value = re.match(r"\(<'(.*)'>,\)", out.strip())
+            return value.group(1) if value else ""
+
+        def walk(bus, path):
+            role = self.call(self.address, "--dest", bus, "--object-path", path, "--method",
+                             "org.a11y.atspi.Accessible.GetRoleName").strip()[2:-3]
+            found.append((role, get(bus, path, "Name"), get(bus, path, "Description")))
+            children = self.call(self.address, "--dest", bus, "--object-path", path, "--method",
+                                 "org.a11y.atspi.Accessible.GetChildren")
+            for child_bus, child in re.findall(r"\('([^']*)', (?:objectpath )?'([^']*)'\)", children):
+                walk(child_bus, child)
+        apps = self.call(self.address, "--dest", "org.a11y.atspi.Registry", "--object-path",
+                         "/org/a11y/atspi/accessible/root", "--method", "org.a11y.atspi.Accessible.GetChildren")
+        for bus, path in re.findall(r"\('([^']*)', (?:objectpath )?'([^']*)'\)", apps):
+            walk(bus, path)
+        return found
+
+    def wait(self, check, what):
+        last = [[]]
+
+        def ok():
+            last[0] = self.nodes()
+            return check(last[0])
+        if not wait_for(ok):
+            self.test.fail("the accessible tree never had %s; it had:\n%s" % (what, "\n".join(map(str, last[0]))))
+        return last[0]
+
+
+def summary(script):
+    """What a screen reader is to hear first of the report the handset shows:
+    its first line and the first after it with a time left."""
+    out = subprocess.run([CELLORA_SIM, "-"], input=script, capture_output=True, text=True, check=True).stdout
+    lines = [line.strip() for line in [r for r in out.split("\n\n") if r.strip()][-1].split("\n") if line.strip()]
+    return "%s; %s" % (lines[0], next(line for line in lines[1:] if "left" in line))
+
+
+
 class Display:
     """A display server of its own for one test."""
 
@@ -519,6 +589,42 @@ class X11Test(WindowTest, unittest.TestCase):
         self.xdotool("windowsize", "--sync", window, "242", "150")
         low = self.wait_drawn(lambda d: d.view != whole.view, "fewer lines in sight")
         self.assertGreaterEqual(len(low.view), 3)
+        p.terminate()
+        self.ends_with(p)
+
+    def test_screen_reader_hears_the_level_and_the_time_left_first(self):
+        if not (shutil.which("dbus-daemon") and shutil.which("gdbus")
+                and os.path.exists("/usr/share/dbus-1/services/org.a11y.Bus.service")):
+            self.skipTest("no session bus or AT-SPI bus to read the accessible tree over")
+        tree = Accessible(self)
+        p, window = self.start_focused()
+        report = ("text box", "Report", summary("power 0 88\nshow\n"))
+        # The one soft key with a label, said with its keyboard key; the
+        # blank one is not there at all.
+        key = ("button", "Refresh", "Refresh (F1)")
+        nodes = tree.wait(lambda n: report in n and key in n, "the report described by its level and time left")
+        self.assertEqual([n for n in nodes if n[0] == "button" and not n[1].strip()], [])
+        self.assertEqual([n[1] for n in nodes if n[0] == "button"].count("Refresh"), 1)
+        # A refresh asked for with the report focused: its new level said.
+        write_battery(self.supplies, 80)
+        self.xdotool("key", "F1")
+        self.wait_report(80)
+        tree.wait(lambda n: ("text box", "Report", summary("power 0 88\nshow\npower 0 80\nkey left\nshow\n")) in n,
+                  "the report described by its new level")
+        p.terminate()
+        self.ends_with(p)
+
+    def test_no_battery_banner_is_an_alert(self):
+        if not (shutil.which("dbus-daemon") and shutil.which("gdbus")
+                and os.path.exists("/usr/share/dbus-1/services/org.a11y.Bus.service")):
+            self.skipTest("no session bus or AT-SPI bus to read the accessible tree over")
+        tree = Accessible(self)
+        self.env["CELLORA_POWER_SUPPLY"] = os.path.join(self.root, "none")
+        p = self.start()
+        banner = self.wait_report(255).banner
+        nodes = tree.wait(lambda n: any(role == "alert" for role, _, _ in n), "an alert")
+        at = next(i for i, n in enumerate(nodes) if n[0] == "alert")
+        self.assertIn(("label", banner, ""), nodes[at + 1:at + 3])
         p.terminate()
         self.ends_with(p)
 
