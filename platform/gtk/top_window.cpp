@@ -634,72 +634,104 @@ namespace platform::gtk {
 
 namespace {
 
-std::string Escaped(const char *text)
+// A line of the keys' list: the key as the desktop draws keys, what it
+// does, and what else, dimmed, under it.
+void AddShortcut(GtkGrid *grid, int row, const char *accel, const char *title, const char *subtitle)
 {
-    char *escaped = g_markup_escape_text(text, -1);
-    std::string out = escaped;
-    g_free(escaped);
-    return out;
+    GtkWidget *key = gtk_shortcut_label_new(accel);
+    gtk_widget_set_halign(key, GTK_ALIGN_START);
+    gtk_widget_set_valign(key, GTK_ALIGN_CENTER);
+    gtk_grid_attach(grid, key, 0, row, 1, 1);
+    GtkWidget *words = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_valign(words, GTK_ALIGN_CENTER);
+    GtkWidget *label = gtk_label_new(title);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+    gtk_box_append(GTK_BOX(words), label);
+    if (subtitle) {
+        GtkWidget *under = gtk_label_new(subtitle);
+        gtk_label_set_xalign(GTK_LABEL(under), 0);
+        gtk_label_set_wrap(GTK_LABEL(under), TRUE);
+        gtk_widget_add_css_class(under, "dim-label");
+        gtk_box_append(GTK_BOX(words), under);
+    }
+    gtk_widget_set_hexpand(words, TRUE);
+    gtk_grid_attach(grid, words, 1, row, 1, 1);
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(key), GTK_ACCESSIBLE_RELATION_LABELLED_BY, label, nullptr, -1);
+}
+
+gboolean CloseOnEscape(GtkWidget *widget, GVariant *args, gpointer data)
+{
+    (void)args;
+    (void)data;
+    gtk_window_close(GTK_WINDOW(widget));
+    return TRUE;
 }
 
 } // namespace
 
-// The keyboard's shortcuts, listed as GNOME programs list theirs (Ctrl+?):
-// the handset's soft keys and the window's own.  Built from a description
-// the toolkit reads at run time, as the list has no other public builder
-// on every version the program runs on.
+// The keyboard's shortcuts (Ctrl+? and the primary menu), listed as GNOME
+// programs list theirs: each key as the desktop draws keys, with a short
+// title, in a window that fits a phone's width (the toolkit's own list
+// window is wider than that) and scrolls where the screen is low.
 void TopWindow::ShowShortcuts()
 {
     if (shortcuts_) {
         gtk_window_present(shortcuts_);
         return;
     }
-    std::string shortcuts;
-    // Short titles, as GNOME's lists have them, so that the list fits a
-    // phone's width.
-    auto add = [&shortcuts](const char *accel, const char *title, const char *subtitle) {
-        shortcuts += "<child><object class='GtkShortcutsShortcut'><property name='accelerator'>" + Escaped(accel) +
-                     "</property><property name='title'>" + Escaped(title) + "</property>";
-        if (subtitle)
-            shortcuts += "<property name='subtitle'>" + Escaped(subtitle) + "</property>";
-        shortcuts += "</object></child>";
-    };
-    add("F1", "Left soft key", nullptr);
-    add("F2", "Right soft key", nullptr);
+    shortcuts_ = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_title(shortcuts_, "Keyboard Shortcuts");
+    gtk_window_set_transient_for(shortcuts_, window_);
+    gtk_window_set_modal(shortcuts_, TRUE);
+    gtk_window_set_hide_on_close(shortcuts_, TRUE);
+    gtk_window_set_titlebar(shortcuts_, gtk_header_bar_new());
+    gtk_window_set_default_size(shortcuts_, kPhoneWidth, -1);
+#ifdef GDK_WINDOWING_WAYLAND
+    g_signal_connect(shortcuts_, "map", G_CALLBACK(GiveAppId), nullptr);
+#endif
+    GtkEventController *keys = gtk_shortcut_controller_new();
+    gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(keys),
+                                         gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
+                                                          gtk_callback_action_new(CloseOnEscape, nullptr, nullptr)));
+    gtk_widget_add_controller(GTK_WIDGET(shortcuts_), keys);
+
+    GtkGrid *grid = GTK_GRID(gtk_grid_new());
+    gtk_grid_set_row_spacing(grid, 12);
+    gtk_grid_set_column_spacing(grid, 18);
+    for (auto side : {&gtk_widget_set_margin_top, &gtk_widget_set_margin_bottom, &gtk_widget_set_margin_start,
+                      &gtk_widget_set_margin_end})
+        side(GTK_WIDGET(grid), 18);
+    int row = 0;
+    AddShortcut(grid, row++, "F1", "Left soft key", nullptr);
+    AddShortcut(grid, row++, "F2", "Right soft key", nullptr);
     for (size_t i = 0; i < kShortcutCount; ++i) {
+        const char *accel = kShortcuts[i].accel;
         switch (kShortcuts[i].does) {
         case Shortcut::Refresh:
-            add(kShortcuts[i].accel, "Refresh", "The left soft key");
+            AddShortcut(grid, row++, accel, "Refresh", "The left soft key");
             break;
         case Shortcut::Copy:
-            add(kShortcuts[i].accel, "Copy", nullptr);
+            AddShortcut(grid, row++, accel, "Copy", nullptr);
             break;
         case Shortcut::SelectAll:
-            add(kShortcuts[i].accel, "Select all", nullptr);
+            AddShortcut(grid, row++, accel, "Select all", nullptr);
             break;
         case Shortcut::Close:
-            add(kShortcuts[i].accel, "Close", nullptr);
+            AddShortcut(grid, row++, accel, "Close", nullptr);
             break;
         case Shortcut::List:
-            add(kShortcuts[i].accel, "Keyboard shortcuts", nullptr);
+            AddShortcut(grid, row++, accel, "Keyboard shortcuts", nullptr);
             break;
         case Shortcut::None:
             break;
         }
     }
-    std::string ui = "<interface><object class='GtkShortcutsWindow' id='shortcuts'><property name='modal'>1"
-                     "</property><child><object class='GtkShortcutsSection'><property name='section-name'>keys"
-                     "</property><child><object class='GtkShortcutsGroup'><property name='title'>Keys</property>" +
-                     shortcuts + "</object></child></object></child></object></interface>";
-    GtkBuilder *builder = gtk_builder_new_from_string(ui.c_str(), -1);
-    shortcuts_ = GTK_WINDOW(g_object_ref(gtk_builder_get_object(builder, "shortcuts")));
-    g_object_unref(builder);
-    gtk_window_set_transient_for(shortcuts_, window_);
-#ifdef GDK_WINDOWING_WAYLAND
-    g_signal_connect(shortcuts_, "map", G_CALLBACK(GiveAppId), nullptr);
-#endif
-    gtk_window_set_hide_on_close(shortcuts_, TRUE);
-    g_object_unref(shortcuts_); // the toolkit keeps a top-level window
+    GtkWidget *scroller = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), GTK_WIDGET(grid));
+    gtk_window_set_child(shortcuts_, scroller);
     gtk_window_present(shortcuts_);
 }
 

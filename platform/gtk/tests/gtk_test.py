@@ -822,6 +822,9 @@ class X11Test(WindowTest, unittest.TestCase):
             self.xdotool("key", "ctrl+question")
             shown = wait_for(listed)
             self.assertTrue(shown, "no list of the keys")
+            # As narrow as a phone, so that its close button is on the screen.
+            self.assertTrue(wait_for(lambda: self.geometry(shown[0])[0] > 1))
+            self.assertLessEqual(self.geometry(shown[0])[0], 360)
             self.xdotool("windowfocus", "--sync", shown[0])
             self.xdotool("key", "Escape")
             self.assertTrue(wait_for(lambda: not listed()), "the list stayed")
