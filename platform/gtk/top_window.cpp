@@ -140,6 +140,19 @@ struct WindowInput {
         Of(data)->ShowAbout();
     }
 
+    static void MakeMenu(GtkMenuButton *button, gpointer data)
+    {
+        (void)data;
+        if (gtk_menu_button_get_menu_model(button))
+            return;
+        GMenu *menu = g_menu_new();
+        g_menu_append(menu, "_Keyboard Shortcuts", "win.shortcuts");
+        g_menu_append(menu, "_About Cellora", "win.about");
+        gtk_menu_button_set_menu_model(button, G_MENU_MODEL(menu));
+        g_object_unref(menu);
+        gtk_menu_button_popup(button);
+    }
+
     static void SoftKey(GtkButton *button, gpointer data)
     {
         TopWindow *top = Of(data);
@@ -752,13 +765,13 @@ GtkWidget *TopWindow::NewPrimaryMenu()
     gtk_widget_insert_action_group(GTK_WIDGET(window_), "win", G_ACTION_GROUP(actions));
     g_object_unref(actions);
 
-    GMenu *menu = g_menu_new();
-    g_menu_append(menu, "_Keyboard Shortcuts", "win.shortcuts");
-    g_menu_append(menu, "_About Cellora", "win.about");
     GtkWidget *button = gtk_menu_button_new();
     gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(button), "open-menu-symbolic");
-    gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(button), G_MENU_MODEL(menu));
-    g_object_unref(menu);
+    // The menu made when first opened, as few open it: the window's start
+    // pays for the button alone.
+    gtk_menu_button_set_create_popup_func(GTK_MENU_BUTTON(button), WindowInput::MakeMenu, nullptr, nullptr);
+    // F10 opens it, as it does a GNOME program's primary menu.
+    gtk_menu_button_set_primary(GTK_MENU_BUTTON(button), TRUE);
     gtk_widget_set_tooltip_text(button, "Main Menu");
     gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, "Main Menu", -1);
     return button;

@@ -4,8 +4,12 @@
 Run it again after changing a picture; the .ico files it writes are kept
 beside it and compiled into the resources.  With --theme DIR it lays out
 the desktop's icons instead, drawn as the desktop's own are, in SVG beside
-this script: DIR/hicolor/scalable/apps the application icon, and
-DIR/hicolor/symbolic/apps its one-colour symbolic variant.
+this script: DIR/hicolor/scalable/apps the application icon,
+DIR/hicolor/symbolic/apps its one-colour symbolic variant, and
+DIR/hicolor/NxN/apps the application icon rendered at the theme's fixed
+sizes, so that the toolkit shows the window's icon without loading an SVG
+renderer.  Those PNG files are kept beside the SVG (png/NxN.png); --render
+draws them again from it, with GdkPixbuf's SVG loader (python3-gi).
 """
 import shutil
 import struct
@@ -13,6 +17,7 @@ import sys
 from pathlib import Path
 
 ICON_NAME = 'io.github.cellora.Cellora'
+THEME_SIZES = [16, 32, 48, 64, 128, 256]
 
 # The standard 16-colour palette, as (red, green, blue).
 PALETTE = [
@@ -88,11 +93,28 @@ def write_theme(root):
         folder = root / 'hicolor' / kind / 'apps'
         folder.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(here / name, folder / name)
+    for size in THEME_SIZES:
+        folder = root / 'hicolor' / f'{size}x{size}' / 'apps'
+        folder.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(here / 'png' / f'{size}x{size}.png', folder / f'{ICON_NAME}.png')
+
+
+def render_pngs():
+    import gi
+    gi.require_version('GdkPixbuf', '2.0')
+    from gi.repository import GdkPixbuf
+    here = Path(__file__).parent
+    (here / 'png').mkdir(exist_ok=True)
+    for size in THEME_SIZES:
+        picture = GdkPixbuf.Pixbuf.new_from_file_at_size(str(here / f'{ICON_NAME}.svg'), size, size)
+        picture.savev(str(here / 'png' / f'{size}x{size}.png'), 'png', [], [])
 
 
 if __name__ == '__main__':
     if len(sys.argv) == 3 and sys.argv[1] == '--theme':
         write_theme(Path(sys.argv[2]))
+    elif sys.argv[1:] == ['--render']:
+        render_pngs()
     else:
         here = Path(__file__).parent
         write_ico(here / 'main.ico', [32])

@@ -4,8 +4,9 @@
 make_icons.py draws the .ico files compiled into the program (and the
 Windows build), and lays out the hicolor theme's SVG icons.  Drawn afresh,
 the .ico files must come out as committed; the theme must hold the
-application icon on the desktop's 128-pixel grid and its symbolic variant
-on the 16-pixel one, in one colour for the desktop to recolour.
+application icon on the desktop's 128-pixel grid (and rendered at the
+theme's fixed sizes) and its symbolic variant on the 16-pixel one, in one
+colour for the desktop to recolour.
 """
 import struct
 import subprocess
@@ -61,6 +62,11 @@ class IconsTest(unittest.TestCase):
             self.assertEqual(sorted(str(p.relative_to(theme)) for p in theme.rglob('*.svg')),
                              ['scalable/apps/io.github.cellora.Cellora.svg',
                               'symbolic/apps/io.github.cellora.Cellora-symbolic.svg'])
+            # The fixed sizes, each a PNG of its own size.
+            for size in make_icons.THEME_SIZES:
+                png = (theme / f'{size}x{size}' / 'apps' / 'io.github.cellora.Cellora.png').read_bytes()
+                self.assertEqual(png[:8], b'\x89PNG\r\n\x1a\n')
+                self.assertEqual(struct.unpack_from('>II', png, 16), (size, size), f'{size}x{size}')
             for path, box in (('scalable/apps/io.github.cellora.Cellora.svg', '0 0 128 128'),
                               ('symbolic/apps/io.github.cellora.Cellora-symbolic.svg', '0 0 16 16')):
                 with self.subTest(icon=path):

@@ -118,6 +118,10 @@ if [ -e /usr/bin/cellora-gtk ]; then
         cat /checks/appstream.log
         fail "appstreamcli validate --no-net"
     fi
+    for size in 16x16 32x32 48x48 64x64 128x128 256x256; do
+        [ -f /usr/share/icons/hicolor/$size/apps/io.github.cellora.Cellora.png ] ||
+            fail "no $size icon"
+    done
     # Drawn as scalable icons, the application's and its symbolic variant.
     [ -f /usr/share/icons/hicolor/scalable/apps/io.github.cellora.Cellora.svg ] || fail "no scalable icon"
     [ -f /usr/share/icons/hicolor/symbolic/apps/io.github.cellora.Cellora-symbolic.svg ] ||

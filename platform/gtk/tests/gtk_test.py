@@ -833,6 +833,29 @@ class X11Test(WindowTest, unittest.TestCase):
         p.terminate()
         self.ends_with(p)
 
+    def test_primary_menu_opens_the_about_box_and_the_keys(self):
+        p, window = self.start_focused()
+        # F10 opens the header bar's menu: Keyboard Shortcuts above About Cellora.
+        for name, at in (("About Cellora", 3), ("Keyboard Shortcuts", 1)):
+            with self.subTest(item=name):
+                self.xdotool("windowfocus", "--sync", window)
+                self.xdotool("key", "F10")
+                menus = wait_for(lambda: [w for w in self.xdotool("search", "--onlyvisible", "--class", "^Cellora$")
+                                          if w != window])
+                self.assertTrue(menus, "no menu")
+                geometry = dict(re.findall(r"(\w+)=(\d+)", " ".join(self.xdotool("getwindowgeometry", "--shell",
+                                                                                  menus[0]))))
+                self.xdotool("mousemove", str(int(geometry["X"]) + int(geometry["WIDTH"]) // 2),
+                             str(int(geometry["Y"]) + int(geometry["HEIGHT"]) * at // 4), "click", "1")
+                shown = wait_for(lambda: self.windows(name))
+                self.assertTrue(shown, "no %s window" % name)
+                self.xdotool("windowfocus", "--sync", shown[0])
+                self.xdotool("key", "Escape")
+                self.assertTrue(wait_for(lambda: not self.windows(name)), "the %s window stayed" % name)
+        self.assertIsNone(p.poll())
+        p.terminate()
+        self.ends_with(p)
+
     def test_close_button_ends_it_with_0(self):
         p = self.start()
         self.wait_report(88)
