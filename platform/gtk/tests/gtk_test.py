@@ -106,7 +106,7 @@ class Accessible:
         test.addCleanup(os.kill, int(pid), signal.SIGTERM)
         test.env["DBUS_SESSION_BUS_ADDRESS"] = address
         del test.env["GTK_A11Y"]
-        self.address = None
+        self.address = self.app_bus = None
 
     def call(self, address, *args):
         return subprocess.run(["gdbus", "call", "--address", address, *args], env=self.test.env,
@@ -140,8 +140,31 @@ class Accessible:
         apps = self.call(self.address, "--dest", "org.a11y.atspi.Registry", "--object-path",
                          "/org/a11y/atspi/accessible/root", "--method", "org.a11y.atspi.Accessible.GetChildren")
         for bus, path in re.findall(r"\('([^']*)', (?:objectpath )?'([^']*)'\)", apps):
+            if get(bus, path, "Name") == "Cellora":
+                self.app_bus = bus
             walk(bus, path)
         return found
+
+    def said(self):
+        """What the program sends a reader from now on, as gdbus monitor
+        shows its signals: read() gives all of it so far."""
+        monitor = subprocess.Popen(["gdbus", "monitor", "--address", self.address, "--dest", self.app_bus],
+                                   env=self.test.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.test.addCleanup(monitor.wait)
+        self.test.addCleanup(monitor.kill)
+        fd = monitor.stdout.fileno()
+        os.set_blocking(fd, False)
+        heard = []
+
+        def read():
+            try:
+                while chunk := os.read(fd, 65536):
+                    heard.append(chunk)
+            except BlockingIOError:
+                pass
+            return b"".join(heard).decode(errors="replace")
+        time.sleep(0.5)  # the monitor's match rule in place
+        return read
 
     def wait(self, check, what):
         last = [[]]
@@ -605,12 +628,14 @@ class X11Test(WindowTest, unittest.TestCase):
         nodes = tree.wait(lambda n: report in n and key in n, "the report described by its level and time left")
         self.assertEqual([n for n in nodes if n[0] == "button" and not n[1].strip()], [])
         self.assertEqual([n[1] for n in nodes if n[0] == "button"].count("Refresh"), 1)
-        # A refresh asked for with the report focused: its new level said.
+        # A refresh asked for with the report focused: its new level said,
+        # announced (GTK 4.14 and later) or as the report's new description.
+        heard = tree.said()
         write_battery(self.supplies, 80)
         self.xdotool("key", "F1")
         self.wait_report(80)
-        tree.wait(lambda n: ("text box", "Report", summary("power 0 88\nshow\npower 0 80\nkey left\nshow\n")) in n,
-                  "the report described by its new level")
+        told = summary("power 0 88\nshow\npower 0 80\nkey left\nshow\n")
+        self.assertTrue(wait_for(lambda: told in heard()), "never said %r; said:\n%s" % (told, heard()))
         p.terminate()
         self.ends_with(p)
 
