@@ -92,13 +92,14 @@ if(TARGET cellora-gtk)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT cellora-gtk)
   install(FILES ${configured}/${CELLORA_APP_ID}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT cellora-gtk)
-  # The launcher's icons, drawn by the script that draws the resources' .ico
-  # files, so that the launcher shows the window's and the Windows build's
-  # picture.
+  # The launcher's icons, the application icon (scalable, and rendered at
+  # the theme's fixed sizes) and its symbolic variant, laid out in the
+  # hicolor theme by the script that draws the resources' .ico files.
   find_package(Python3 COMPONENTS Interpreter)
   if(Python3_Interpreter_FOUND)
     set(icons_dir ${CMAKE_CURRENT_BINARY_DIR}/icons)
     set(icons_stamp ${icons_dir}/drawn.stamp)
+    file(GLOB cellora_icon_pngs ${CMAKE_SOURCE_DIR}/resources/icons/png/*.png)
     add_custom_command(OUTPUT ${icons_stamp}
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${icons_dir}/hicolor
       COMMAND ${CMAKE_COMMAND} -E env PYTHONDONTWRITEBYTECODE=1
@@ -106,6 +107,9 @@ if(TARGET cellora-gtk)
               --theme ${icons_dir}
       COMMAND ${CMAKE_COMMAND} -E touch ${icons_stamp}
       DEPENDS ${CMAKE_SOURCE_DIR}/resources/icons/make_icons.py
+              ${CMAKE_SOURCE_DIR}/resources/icons/${CELLORA_APP_ID}.svg
+              ${CMAKE_SOURCE_DIR}/resources/icons/${CELLORA_APP_ID}-symbolic.svg
+              ${cellora_icon_pngs}
       VERBATIM)
     add_custom_target(theme_icons ALL DEPENDS ${icons_stamp})
     install(DIRECTORY ${icons_dir}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons

@@ -41,7 +41,8 @@ set(CPACK_COMPONENT_CELLORA-GTK_DESCRIPTION
 "battery-life estimator for handsets and laptops, in a window
 ${about}
 This package holds the program in a window for desktops and phones
-(cellora-gtk), with its launcher entry, icons and AppStream metadata.")
+(cellora-gtk), with its launcher entry, icons and AppStream metadata; the
+window keeps the size it was given for the next start.")
 
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})

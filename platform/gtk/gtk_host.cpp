@@ -229,6 +229,7 @@ void GtkHost::ReadPower(SYSTEM_POWER_STATUS_EX &status)
 {
     DesktopHost::ReadPower(status);
     noBattery_ = status.BatteryFlag == BATTERY_FLAG_NO_BATTERY || status.BatteryLifePercent == 255;
+    lastPower_ = status;
 }
 
 void GtkHost::Present(const Frame &frame)

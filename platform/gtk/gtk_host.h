@@ -82,6 +82,8 @@ public:
     // What the power reading found wanting, for the window to say while
     // the last reading found no battery; empty otherwise.
     std::string NoBatteryNote() const { return noBattery_ ? desktop_.NoBatteryNote() : std::string(); }
+    // The last power reading, as the program was given it.
+    const SYSTEM_POWER_STATUS_EX &LastPower() const { return lastPower_; }
 
 private:
     // A GLib source for each of the desktop's descriptors.
@@ -90,6 +92,7 @@ private:
 
     bool started_ = false;
     bool noBattery_ = false;
+    SYSTEM_POWER_STATUS_EX lastPower_{};
     int roomWidth_ = 0, roomHeight_ = 0; // 0 until the window has its size
     GSource *timer_ = nullptr;
     std::map<int, unsigned> sources_; // descriptor to GLib source id

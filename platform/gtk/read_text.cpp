@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/utf.h"
+
 namespace platform::gtk {
 
 namespace {
@@ -69,6 +71,30 @@ void RangeAt(const std::u32string &text, size_t offset, ReadBy by, size_t &start
             ++end;
         return;
     }
+}
+
+std::string ReportSummary(const FrameView &view)
+{
+    std::u16string_view text = view.text;
+    std::string summary;
+    bool headline = true;
+    for (size_t from = 0; from < text.size();) {
+        size_t to = std::min(text.find(u'\n', from), text.size());
+        std::u16string_view line = text.substr(from, to - from);
+        from = to + 1;
+        size_t first = line.find_first_not_of(u" \t\r");
+        if (first == std::u16string_view::npos)
+            continue;
+        line = line.substr(first, line.find_last_not_of(u" \t\r") + 1 - first);
+        if (headline) {
+            summary = ToUtf8(line);
+            headline = false;
+        } else if (line.find(u"left") != std::u16string_view::npos) {
+            summary += "; " + ToUtf8(line);
+            break;
+        }
+    }
+    return summary;
 }
 
 } // namespace platform::gtk

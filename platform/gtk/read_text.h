@@ -30,6 +30,12 @@ enum class ReadBy { Character, Word, Line };
 // The range [start, end) of the kind given around offset.
 void RangeAt(const std::u32string &text, size_t offset, ReadBy by, size_t &start, size_t &end);
 
+// What a screen reader says first, on the report's focus and after a
+// refresh: the report's first line (the battery level) and the first line
+// after it that tells a time left, as the view's text has them, without
+// the spaces around them; empty for an empty report.
+std::string ReportSummary(const FrameView &view);
+
 } // namespace platform::gtk
 
 #endif

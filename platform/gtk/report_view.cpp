@@ -7,6 +7,7 @@
 #include "text/utf.h"
 #include "gtk_host.h"
 #include "keys.h"
+#include "read_text.h"
 #include "report_area.h"
 #include "text_measure.h"
 
@@ -93,6 +94,7 @@ struct ReportInput {
         (void)controller;
         (void)keycode;
         ReportView *v = Of(data);
+        v->topWanted_ = false;
         if (keyval == GDK_KEY_Menu || (keyval == GDK_KEY_F10 && (state & GDK_SHIFT_MASK))) {
             v->PopUpMenu(v->OriginX(), v->OriginY());
         } else {
@@ -117,12 +119,14 @@ struct ReportInput {
         }
         if (!typed.empty())
             TypeText(typed);
+        Of(data)->topWanted_ = false;
         Of(data)->Touched();
     }
 
     static void DragBegin(GtkGestureDrag *gesture, double x, double y, gpointer data)
     {
         ReportView *v = Of(data);
+        v->topWanted_ = false;
         gtk_widget_grab_focus(v->area_);
         GdkDevice *device = gtk_gesture_get_device(GTK_GESTURE(gesture));
         bool finger = device && gdk_device_get_source(device) == GDK_SOURCE_TOUCHSCREEN;
@@ -204,6 +208,7 @@ struct ReportInput {
         // A wheel's notch is three lines; a touchpad's smooth scroll is in
         // pixels-ish units of ten.
         bool wheel = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL;
+        v->topWanted_ = false;
         v->dragRows_ += wheel ? dy * 3 : dy / 10;
         int lines = int(std::trunc(v->dragRows_));
         v->dragRows_ -= lines;
@@ -255,6 +260,8 @@ struct ReportInput {
             v->Touched();
         } else {
             gtk_im_context_focus_out(v->im_);
+            // Whoever comes back to the report hears the level first.
+            v->SetDescription(ReportSummary(v->view_));
             gtk_widget_queue_draw(v->area_);
         }
     }
@@ -372,30 +379,66 @@ void ReportView::Show(const FrameView &view)
     if (abandoned_)
         return;
     view_ = view;
+    if (topWanted_ && view_.shown && view_.firstLine > 0)
+        ScrollView(-view_.firstLine);
     TellReportText(area_, view_);
     Describe();
+    ShareSelection();
     gtk_widget_queue_draw(area_);
 }
 
 // What a screen reader is given: the label "Report" and, as its
-// description, the line the caret is on.  It changes only when the user
-// moved, typed or asked for a refresh, so the minute's tick and the
-// program's own redraws announce nothing; reading the whole report is the
-// reader's own command (the text is the focused widget's).
+// description, the level and the time left, which it says as the report
+// takes the focus.  While the view has the focus the description changes
+// only with what the user does, so the minute's tick and the program's own
+// redraws say nothing unasked: a refresh the user asked for is announced
+// (on a toolkit without announcements, the description says it); with no
+// text interface to read the view by, the description follows the caret's
+// line as the user moves it.
 void ReportView::Describe()
 {
-    if (!userMoved_)
+    std::string summary = ReportSummary(view_);
+    bool focused = gtk_widget_has_focus(area_);
+    if (refreshAsked_ && announce)
+        announce(summary);
+#if GTK_CHECK_VERSION(4, 14, 0)
+    if (!focused)
+        SetDescription(summary);
+#else
+    if (!focused || refreshAsked_) {
+        SetDescription(summary);
+    } else if (userMoved_) {
+        std::string line;
+        if (view_.caretShown && size_t(view_.caretRow) < view_.lines.size())
+            line = DisplayText(view_.lines[size_t(view_.caretRow)].text);
+        else if (!view_.lines.empty())
+            line = DisplayText(view_.lines.front().text);
+        SetDescription(line);
+    }
+#endif
+    refreshAsked_ = userMoved_ = false;
+}
+
+void ReportView::SetDescription(const std::string &text)
+{
+    if (text == described_)
         return;
-    std::string line;
-    if (view_.caretShown && size_t(view_.caretRow) < view_.lines.size())
-        line = DisplayText(view_.lines[size_t(view_.caretRow)].text);
-    else if (!view_.lines.empty())
-        line = DisplayText(view_.lines.front().text);
-    userMoved_ = false;
-    if (line == described_)
+    described_ = text;
+    gtk_accessible_update_property(GTK_ACCESSIBLE(area_), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, text.c_str(), -1);
+}
+
+// A selection made is the primary selection too, for a middle click to
+// paste elsewhere, as the desktop's text views share theirs.
+void ReportView::ShareSelection()
+{
+    size_t from = std::min(view_.selStart, view_.text.size()), to = std::min(view_.selEnd, view_.text.size());
+    if (to <= from || (from == sharedFrom_ && to == sharedTo_))
         return;
-    described_ = line;
-    gtk_accessible_update_property(GTK_ACCESSIBLE(area_), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, line.c_str(), -1);
+    sharedFrom_ = from;
+    sharedTo_ = to;
+    std::string text;
+    AppendUtf8(text, std::u16string_view(view_.text).substr(from, to - from), Breaks::CrLfAsLf);
+    gdk_clipboard_set_text(gdk_display_get_primary_clipboard(gtk_widget_get_display(area_)), text.c_str());
 }
 
 void ReportView::Copy()

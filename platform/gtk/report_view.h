@@ -35,9 +35,16 @@ public:
     void Show(const FrameView &view);
     // The user did something: the caret shows, and blinks for a while.
     void Touched();
-    // The user pressed a key or a soft key: what the view then shows may
-    // be told to a screen reader.
-    void UserActed() { userMoved_ = true; }
+    // The user pressed a soft key: what the view then shows is told to a
+    // screen reader (announced, where the toolkit can).
+    void UserActed()
+    {
+        refreshAsked_ = true;
+        topWanted_ = false;
+    }
+    // The font changed size under the report: its top is brought into
+    // sight as it is laid out anew, until the user moves it.
+    void ShowTop() { topWanted_ = true; }
     // The display has gone: nothing of GTK is touched again.
     void Abandon();
     // What the view holds of GTK let go, before its window is destroyed.
@@ -54,6 +61,9 @@ public:
     std::function<void()> drawn;
     // The room for the program's window changed (width, height).
     std::function<void(int, int)> roomChanged;
+    // Said to a screen reader after a refresh the user asked for, where
+    // the toolkit lets a program announce.
+    std::function<void(const std::string &)> announce;
 
 private:
     friend struct ReportInput;
@@ -65,6 +75,8 @@ private:
     bool OverScrollBar(double x) const;
     void ShowScrollBar();
     void Describe();
+    void SetDescription(const std::string &text);
+    void ShareSelection();
     void MakeMenu();
     void PopUpMenu(double x, double y);
 
@@ -93,10 +105,16 @@ private:
     guint blinkSource_ = 0;
     gint64 blinkUntil_ = 0;
 
-    // What the report's accessible description says: the caret's line,
-    // changed only by the user's own moves and refreshes.
+    // What the report's accessible description says: the level and the
+    // time left (and, where the toolkit gives the view no text interface,
+    // the caret's line once the user moves it), changed only by what the
+    // user does while the view has the focus.
     std::string described_;
-    bool userMoved_ = true;
+    bool userMoved_ = false;
+    bool refreshAsked_ = false;
+        bool topWanted_ = false;
+    // The selection last shared as the primary selection.
+    size_t sharedFrom_ = 0, sharedTo_ = 0;
 };
 
 } // namespace platform::gtk

@@ -9,6 +9,7 @@
 #include "gtk_host.h"
 #include "keys.h"
 #include "text_measure.h"
+#include "window_size.h"
 
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/wayland/gdkwayland.h>
@@ -21,11 +22,14 @@ namespace {
 // A phone's width: the narrowest the window opens at.
 constexpr int kPhoneWidth = 360;
 
+// The fewest lines of the report the window shrinks to, and its narrowest.
+constexpr int kFewestRows = 3;
+constexpr int kNarrowest = 300;
+
 // Touch targets of 44 pixels (the buttons' padding comes on top of their
 // content's height), and a banner that reads as one.
 constexpr const char *kStyle =
-    ".cellora-softkeys { padding: 6px; }\n"
-    ".cellora-softkeys button { min-height: 34px; }\n"
+    ".cellora-softkeys button { min-height: 34px; min-width: 64px; }\n"
     ".cellora-banner { padding: 6px 12px; background-color: alpha(currentColor, 0.08); }\n";
 
 void AddStyle()
@@ -121,6 +125,33 @@ struct WindowInput {
         return FALSE;
     }
 
+    static void ShowShortcuts(GSimpleAction *action, GVariant *parameter, gpointer data)
+    {
+        (void)action;
+        (void)parameter;
+        Of(data)->ShowShortcuts();
+    }
+
+    static void ShowAbout(GSimpleAction *action, GVariant *parameter, gpointer data)
+    {
+        (void)action;
+        (void)parameter;
+        Of(data)->ShowAbout();
+    }
+
+    static void MakeMenu(GtkMenuButton *button, gpointer data)
+    {
+        (void)data;
+        if (gtk_menu_button_get_menu_model(button))
+            return;
+        GMenu *menu = g_menu_new();
+        g_menu_append(menu, "_Keyboard Shortcuts", "win.shortcuts");
+        g_menu_append(menu, "_About Cellora", "win.about");
+        gtk_menu_button_set_menu_model(button, G_MENU_MODEL(menu));
+        g_object_unref(menu);
+        gtk_menu_button_popup(button);
+    }
+
     static void SoftKey(GtkButton *button, gpointer data)
     {
         TopWindow *top = Of(data);
@@ -211,7 +242,9 @@ TopWindow::TopWindow(GtkHost &host) : host_(host), view_(host)
 {
     AddStyle();
     window_ = NewWindow();
-    gtk_window_set_titlebar(window_, gtk_header_bar_new());
+    GtkWidget *header = gtk_header_bar_new();
+    gtk_header_bar_pack_end(GTK_HEADER_BAR(header), NewPrimaryMenu());
+    gtk_window_set_titlebar(window_, header);
     g_signal_connect(window_, "close-request", G_CALLBACK(WindowInput::CloseRequest), this);
     g_signal_connect(window_, "notify::is-active", G_CALLBACK(WindowInput::ActiveChanged), this);
     GtkEventController *key = gtk_event_controller_key_new();
@@ -221,7 +254,9 @@ TopWindow::TopWindow(GtkHost &host) : host_(host), view_(host)
 
     GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     // No battery: said over the view, as well as on standard error.
-    banner_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    // An alert, so that a screen reader says it as it shows.
+    banner_ = GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "orientation", GTK_ORIENTATION_HORIZONTAL, "spacing", 12,
+                                      "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT, nullptr));
     gtk_widget_add_css_class(banner_, "cellora-banner");
     gtk_widget_set_visible(banner_, FALSE);
     bannerLabel_ = gtk_label_new(nullptr);
@@ -243,21 +278,24 @@ TopWindow::TopWindow(GtkHost &host) : host_(host), view_(host)
         WriteDrawn();
     };
     view_.roomChanged = [this](int width, int height) { host_.RoomChanged(width, height); };
+    view_.announce = [this](const std::string &text) { Announce(text); };
 
-    // The handset's two soft keys, left and right, in a bar at the bottom.
-    bar_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    gtk_box_set_homogeneous(GTK_BOX(bar_), TRUE);
+    // The handset's two soft keys, left and right, at the two ends of the
+    // bar along the bottom, as a phone's bottom bar has its buttons.
+    bar_ = gtk_action_bar_new();
     gtk_widget_add_css_class(bar_, "cellora-softkeys");
     for (GtkWidget *&k : keys_) {
         k = gtk_button_new_with_label("");
         gtk_widget_set_focus_on_click(k, FALSE);
-        gtk_widget_set_hexpand(k, TRUE);
+        gtk_widget_set_visible(k, FALSE);
         g_signal_connect(k, "clicked", G_CALLBACK(WindowInput::SoftKey), this);
-        gtk_box_append(GTK_BOX(bar_), k);
     }
+    gtk_action_bar_pack_start(GTK_ACTION_BAR(bar_), keys_[0]);
+    gtk_action_bar_pack_end(GTK_ACTION_BAR(bar_), keys_[1]);
     gtk_widget_set_visible(bar_, FALSE);
     gtk_box_append(GTK_BOX(box), bar_);
     gtk_window_set_child(window_, box);
+    Remeasured();
 }
 
 TopWindow::~TopWindow()
@@ -267,8 +305,11 @@ TopWindow::~TopWindow()
     if (abandoned_)
         return; // nothing of GTK is touched once the display has gone
     CloseDialog();
+    KeepSize();
     if (shortcuts_)
         gtk_window_destroy(shortcuts_);
+    if (about_)
+        gtk_window_destroy(about_);
     view_.Release();
     gtk_window_destroy(window_);
 }
@@ -283,7 +324,61 @@ void TopWindow::Remeasured()
 {
     if (abandoned_)
         return;
+    // Never so small that the report's first lines can't show.
+    int lineHeight = host_.Measure().LineHeight();
+    gtk_widget_set_size_request(view_.Widget(), kNarrowest, 2 * kMargin + kFewestRows * lineHeight);
     view_.Remeasured();
+    if (presented_)
+        Refit();
+}
+
+// The text grew or shrank while the window shows: fitted to the report
+// again as it was at start (a window the user left at its fitted size
+// follows the text either way; one the user sized grows only as the text
+// needs), as far as its screen allows, and with the report's top in sight.
+void TopWindow::Refit()
+{
+    view_.ShowTop();
+    if (gtk_window_is_maximized(window_) || gtk_window_is_fullscreen(window_))
+        return;
+    int width = 0, height = 0;
+    gtk_window_get_default_size(window_, &width, &height);
+    bool fitted = width == fitted_.width && height == fitted_.height;
+    WindowSize fit = FittedSize();
+    fitted_ = fit;
+    if (!fitted) {
+        fit.width = std::max(fit.width, width);
+        fit.height = std::max(fit.height, height);
+    }
+    GdkSurface *surface = gtk_native_get_surface(GTK_NATIVE(window_));
+    GdkMonitor *monitor = surface ? gdk_display_get_monitor_at_surface(gdk_surface_get_display(surface), surface)
+                                  : nullptr;
+    if (monitor) {
+        GdkRectangle screen;
+        gdk_monitor_get_geometry(monitor, &screen);
+        fit.width = std::min(fit.width, std::max(width, screen.width));
+        fit.height = std::min(fit.height, std::max(height, screen.height));
+    }
+    if (fit.width != width || fit.height != height)
+        gtk_window_set_default_size(window_, fit.width, fit.height);
+}
+
+// On 4.14 and later the toolkit announces; before it, a soft key that
+// has the focus says it as its description (the report's own says it when
+// it has the focus).
+void TopWindow::Announce(const std::string &text)
+{
+    if (text.empty())
+        return;
+#if GTK_CHECK_VERSION(4, 14, 0)
+    gtk_accessible_announce(GTK_ACCESSIBLE(window_), text.c_str(), GTK_ACCESSIBLE_ANNOUNCEMENT_PRIORITY_MEDIUM);
+#else
+    for (GtkWidget *key : keys_) {
+        if (gtk_widget_has_focus(key))
+            gtk_accessible_update_property(GTK_ACCESSIBLE(key), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, text.c_str(),
+                                           -1);
+    }
+#endif
 }
 
 void TopWindow::PressSoftKey(UINT vk)
@@ -309,9 +404,9 @@ void TopWindow::WriteDrawn() const
     out += view_.DrawnLines(window_);
     if (gtk_widget_get_visible(bar_)) {
         for (int i = 0; i < 2; ++i) {
-            bool blank = gtk_widget_get_opacity(keys_[i]) == 0;
-            line("key", std::string(i == 0 ? "left " : "right ") + SurfaceBounds(keys_[i], window_) + " " +
-                            (blank ? "" : gtk_button_get_label(GTK_BUTTON(keys_[i]))));
+            if (gtk_widget_get_visible(keys_[i]))
+                line("key", std::string(i == 0 ? "left " : "right ") + SurfaceBounds(keys_[i], window_) + " " +
+                                gtk_button_get_label(GTK_BUTTON(keys_[i])));
         }
     }
     if (dialog_)
@@ -324,15 +419,26 @@ std::string TopWindow::BannerText() const
     return gtk_widget_get_visible(banner_) ? gtk_label_get_text(GTK_LABEL(bannerLabel_)) : "";
 }
 
+// What the start found wanting, as the program says it on standard error;
+// a battery gone since (its charger's state read before, and now not) is
+// said as well, while its last level is kept and once that is unknown too.
 void TopWindow::ShowBanner()
 {
     std::string note = host_.NoBatteryNote();
+    const SYSTEM_POWER_STATUS_EX &power = host_.LastPower();
     if (!note.empty()) {
         note[0] = char(g_ascii_toupper(note[0]));
         note += ", and so are the times left.";
-        if (note != gtk_label_get_text(GTK_LABEL(bannerLabel_)))
-            gtk_label_set_text(GTK_LABEL(bannerLabel_), note.c_str());
+    } else if (power.BatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN) {
+        note = "The battery is gone; the battery level is unknown (255), and so are the times left.";
+    } else if (power.ACLineStatus == AC_LINE_UNKNOWN && chargerSeen_) {
+        // The supplies read before are gone: the battery's level is kept
+        // a few minutes, but nothing of it was read.
+        note = "The battery is gone; the level shown is the last one read.";
     }
+    chargerSeen_ = chargerSeen_ || power.ACLineStatus != AC_LINE_UNKNOWN;
+    if (!note.empty() && note != gtk_label_get_text(GTK_LABEL(bannerLabel_)))
+        gtk_label_set_text(GTK_LABEL(bannerLabel_), note.c_str());
     if (gtk_widget_get_visible(banner_) != !note.empty())
         gtk_widget_set_visible(banner_, !note.empty());
 }
@@ -352,17 +458,19 @@ void TopWindow::ShowKeys(const Frame &frame)
         keyVks_[i] = k.vk;
         keyLabels_[i] = k.label;
         GtkWidget *button = keys_[i];
-        gtk_button_set_label(GTK_BUTTON(button), ToUtf8(k.label).c_str());
-        // A blank key keeps its place but is drawn blank, and is neither
-        // pressed, focused nor announced.
+        // A blank key is not there to see, press, focus or hear; the other
+        // stays at its own end.
         bool blank = !k.vk || Blank(k.label);
-        gtk_widget_set_opacity(button, blank ? 0 : 1);
-        gtk_widget_set_can_target(button, !blank);
-        gtk_widget_set_focusable(button, !blank);
-        gtk_accessible_update_state(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_STATE_HIDDEN, blank, -1);
-        // The keyboard's key for it, as the terminal shows beside its label.
+        gtk_widget_set_visible(button, !blank);
+        if (blank)
+            continue;
+        std::string label = ToUtf8(k.label);
+        gtk_button_set_label(GTK_BUTTON(button), label.c_str());
+        // What it does, and the keyboard's key for it, as the terminal shows
+        // beside its label.
         const HostKey *hostKey = HostKeyOf(k.vk);
-        gtk_widget_set_tooltip_text(button, blank || !hostKey ? nullptr : hostKey->name);
+        std::string tip = hostKey ? label + " (" + hostKey->name + ")" : label;
+        gtk_widget_set_tooltip_text(button, tip.c_str());
     }
     shownKeys_ = true;
 }
@@ -424,7 +532,8 @@ void TopWindow::PresentWith(const std::string &token)
 #endif
 }
 
-void TopWindow::DefaultSize()
+// The whole report at the user's font, and at least a phone's width.
+WindowSize TopWindow::FittedSize()
 {
     int roomWidth = 0, roomHeight = 0;
     DefaultRoom(host_.Measure(), roomWidth, roomHeight);
@@ -433,7 +542,30 @@ void TopWindow::DefaultSize()
                  NaturalHeight(bar_, width);
     if (gtk_widget_get_visible(banner_))
         height += NaturalHeight(banner_, width);
-    gtk_window_set_default_size(window_, width, height);
+    return {width, height};
+}
+
+// As the user last left it, else fitted to the report.
+void TopWindow::DefaultSize()
+{
+    fitted_ = FittedSize();
+    WindowSize kept = LoadWindowSize(WindowSizePath());
+    WindowSize size = kept.Kept() ? kept : fitted_;
+    gtk_window_set_default_size(window_, size.width, size.height);
+}
+
+// The size the user gave the window, for the next start; one left at its
+// fitted size keeps nothing, so that the next start fits the text then.
+// A maximised or full-screen window leaves what was kept as it was.
+void TopWindow::KeepSize()
+{
+    if (!presented_ || gtk_window_is_maximized(window_) || gtk_window_is_fullscreen(window_))
+        return;
+    WindowSize size;
+    gtk_window_get_default_size(window_, &size.width, &size.height);
+    if (size.width == fitted_.width && size.height == fitted_.height)
+        size = {};
+    SaveWindowSize(WindowSizePath(), size);
 }
 
 void TopWindow::Present()
@@ -510,57 +642,157 @@ namespace platform::gtk {
 
 namespace {
 
-std::string Escaped(const char *text)
+// A line of the keys' list: the key as the desktop draws keys, what it
+// does, and what else, dimmed, under it.
+void AddShortcut(GtkGrid *grid, int row, const char *accel, const char *title, const char *subtitle)
 {
-    char *escaped = g_markup_escape_text(text, -1);
-    std::string out = escaped;
-    g_free(escaped);
-    return out;
+    GtkWidget *key = gtk_shortcut_label_new(accel);
+    gtk_widget_set_halign(key, GTK_ALIGN_START);
+    gtk_widget_set_valign(key, GTK_ALIGN_CENTER);
+    gtk_grid_attach(grid, key, 0, row, 1, 1);
+    GtkWidget *words = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_valign(words, GTK_ALIGN_CENTER);
+    GtkWidget *label = gtk_label_new(title);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+    gtk_box_append(GTK_BOX(words), label);
+    if (subtitle) {
+        GtkWidget *under = gtk_label_new(subtitle);
+        gtk_label_set_xalign(GTK_LABEL(under), 0);
+        gtk_label_set_wrap(GTK_LABEL(under), TRUE);
+        gtk_widget_add_css_class(under, "dim-label");
+        gtk_box_append(GTK_BOX(words), under);
+    }
+    gtk_widget_set_hexpand(words, TRUE);
+    gtk_grid_attach(grid, words, 1, row, 1, 1);
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(key), GTK_ACCESSIBLE_RELATION_LABELLED_BY, label, nullptr, -1);
+}
+
+gboolean CloseOnEscape(GtkWidget *widget, GVariant *args, gpointer data)
+{
+    (void)args;
+    (void)data;
+    gtk_window_close(GTK_WINDOW(widget));
+    return TRUE;
 }
 
 } // namespace
 
-// The keyboard's shortcuts, listed as GNOME programs list theirs (Ctrl+?):
-// the handset's soft keys and the window's own.  Built from a description
-// the toolkit reads at run time, as the list has no other public builder
-// on every version the program runs on.
+// The keyboard's shortcuts (Ctrl+? and the primary menu), listed as GNOME
+// programs list theirs: each key as the desktop draws keys, with a short
+// title, in a window that fits a phone's width (the toolkit's own list
+// window is wider than that) and scrolls where the screen is low.
 void TopWindow::ShowShortcuts()
 {
     if (shortcuts_) {
         gtk_window_present(shortcuts_);
         return;
     }
-    std::string shortcuts;
-    auto add = [&shortcuts](const char *accel, const char *title) {
-        shortcuts += "<child><object class='GtkShortcutsShortcut'><property name='accelerator'>" + Escaped(accel) +
-                     "</property><property name='title'>" + Escaped(title) + "</property></object></child>";
-    };
-    add("F1", "The left soft key");
-    add("F2", "The right soft key");
-    for (size_t i = 0; i < kShortcutCount; ++i) {
-        const ShortcutKey &s = kShortcuts[i];
-        // Two keys doing the same are shown as one line.
-        std::string accel = s.accel;
-        if (i + 1 < kShortcutCount && kShortcuts[i + 1].does == s.does)
-            accel += std::string(" ") + kShortcuts[++i].accel;
-        std::string title = s.meaning;
-        title[0] = char(g_ascii_toupper(title[0]));
-        add(accel.c_str(), title.c_str());
-    }
-    std::string ui = "<interface><object class='GtkShortcutsWindow' id='shortcuts'><property name='modal'>1"
-                     "</property><child><object class='GtkShortcutsSection'><property name='section-name'>keys"
-                     "</property><child><object class='GtkShortcutsGroup'><property name='title'>Keys</property>" +
-                     shortcuts + "</object></child></object></child></object></interface>";
-    GtkBuilder *builder = gtk_builder_new_from_string(ui.c_str(), -1);
-    shortcuts_ = GTK_WINDOW(g_object_ref(gtk_builder_get_object(builder, "shortcuts")));
-    g_object_unref(builder);
+    shortcuts_ = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_title(shortcuts_, "Keyboard Shortcuts");
     gtk_window_set_transient_for(shortcuts_, window_);
+    gtk_window_set_modal(shortcuts_, TRUE);
+    gtk_window_set_hide_on_close(shortcuts_, TRUE);
+    gtk_window_set_titlebar(shortcuts_, gtk_header_bar_new());
+    gtk_window_set_default_size(shortcuts_, kPhoneWidth, -1);
 #ifdef GDK_WINDOWING_WAYLAND
     g_signal_connect(shortcuts_, "map", G_CALLBACK(GiveAppId), nullptr);
 #endif
-    gtk_window_set_hide_on_close(shortcuts_, TRUE);
-    g_object_unref(shortcuts_); // the toolkit keeps a top-level window
+    GtkEventController *keys = gtk_shortcut_controller_new();
+    gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(keys),
+                                         gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
+                                                          gtk_callback_action_new(CloseOnEscape, nullptr, nullptr)));
+    gtk_widget_add_controller(GTK_WIDGET(shortcuts_), keys);
+
+    GtkGrid *grid = GTK_GRID(gtk_grid_new());
+    gtk_grid_set_row_spacing(grid, 12);
+    gtk_grid_set_column_spacing(grid, 18);
+    for (auto side : {&gtk_widget_set_margin_top, &gtk_widget_set_margin_bottom, &gtk_widget_set_margin_start,
+                      &gtk_widget_set_margin_end})
+        side(GTK_WIDGET(grid), 18);
+    int row = 0;
+    AddShortcut(grid, row++, "F1", "Left soft key", nullptr);
+    AddShortcut(grid, row++, "F2", "Right soft key", nullptr);
+    for (size_t i = 0; i < kShortcutCount; ++i) {
+        const char *accel = kShortcuts[i].accel;
+        switch (kShortcuts[i].does) {
+        case Shortcut::Refresh:
+            AddShortcut(grid, row++, accel, "Refresh", "The left soft key");
+            break;
+        case Shortcut::Copy:
+            AddShortcut(grid, row++, accel, "Copy", nullptr);
+            break;
+        case Shortcut::SelectAll:
+            AddShortcut(grid, row++, accel, "Select all", nullptr);
+            break;
+        case Shortcut::Close:
+            AddShortcut(grid, row++, accel, "Close", nullptr);
+            break;
+        case Shortcut::List:
+            AddShortcut(grid, row++, accel, "Keyboard shortcuts", nullptr);
+            break;
+        case Shortcut::None:
+            break;
+        }
+    }
+    GtkWidget *scroller = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), GTK_WIDGET(grid));
+    gtk_window_set_child(shortcuts_, scroller);
     gtk_window_present(shortcuts_);
+}
+
+} // namespace platform::gtk
+
+namespace platform::gtk {
+
+// The header bar's primary menu, as GNOME programs have it, with its
+// actions on the window.
+GtkWidget *TopWindow::NewPrimaryMenu()
+{
+    GSimpleActionGroup *actions = g_simple_action_group_new();
+    const GActionEntry entries[] = {
+        {"shortcuts", WindowInput::ShowShortcuts, nullptr, nullptr, nullptr, {}},
+        {"about", WindowInput::ShowAbout, nullptr, nullptr, nullptr, {}},
+    };
+    g_action_map_add_action_entries(G_ACTION_MAP(actions), entries, G_N_ELEMENTS(entries), this);
+    gtk_widget_insert_action_group(GTK_WIDGET(window_), "win", G_ACTION_GROUP(actions));
+    g_object_unref(actions);
+
+    GtkWidget *button = gtk_menu_button_new();
+    gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(button), "open-menu-symbolic");
+    // The menu made when first opened, as few open it: the window's start
+    // pays for the button alone.
+    gtk_menu_button_set_create_popup_func(GTK_MENU_BUTTON(button), WindowInput::MakeMenu, nullptr, nullptr);
+    // F10 opens it, as it does a GNOME program's primary menu.
+    gtk_menu_button_set_primary(GTK_MENU_BUTTON(button), TRUE);
+    gtk_widget_set_tooltip_text(button, "Main Menu");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, "Main Menu", -1);
+    return button;
+}
+
+// The program's name, version, licence and home, as the build has them.
+void TopWindow::ShowAbout()
+{
+    if (!about_) {
+        about_ = GTK_WINDOW(gtk_about_dialog_new());
+        GtkAboutDialog *about = GTK_ABOUT_DIALOG(about_);
+        gtk_about_dialog_set_program_name(about, kAppName);
+        gtk_about_dialog_set_version(about, CELLORA_VERSION);
+        gtk_about_dialog_set_comments(about, "Estimates how long the battery will last");
+        gtk_about_dialog_set_logo_icon_name(about, kAppId);
+        gtk_about_dialog_set_website(about, CELLORA_HOMEPAGE);
+        gtk_about_dialog_set_copyright(about, "© The Cellora developers");
+        gtk_about_dialog_set_license_type(about, GTK_LICENSE_MIT_X11);
+        gtk_window_set_transient_for(about_, window_);
+        gtk_window_set_modal(about_, TRUE);
+        gtk_window_set_hide_on_close(about_, TRUE);
+#ifdef GDK_WINDOWING_WAYLAND
+        g_signal_connect(about_, "map", G_CALLBACK(GiveAppId), nullptr);
+#endif
+    }
+    gtk_window_present(about_);
 }
 
 } // namespace platform::gtk

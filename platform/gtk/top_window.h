@@ -1,7 +1,7 @@
 // The program's window as a GTK window, drawn from the frames the core
-// presents: a header bar with the title, a banner when there is no
-// battery, the report view, the soft keys as a bar of two buttons at the
-// bottom, and a message box up over it as a modal dialog.
+// presents: a header bar with the title and the primary menu, a banner
+// when there is no battery, the report view, the soft keys at the two ends
+// of a bar at the bottom, and a message box up over it as a modal dialog.
 // Internal to the platform layer.
 #ifndef CELLORA_GTK_TOP_WINDOW_H
 #define CELLORA_GTK_TOP_WINDOW_H
@@ -12,6 +12,7 @@
 
 #include "seam/frame.h"
 #include "report_view.h"
+#include "window_size.h"
 
 namespace platform::gtk {
 
@@ -49,6 +50,12 @@ private:
     void Present();
     void PresentWith(const std::string &token);
     void DefaultSize();
+    WindowSize FittedSize();
+    void Refit();
+    void KeepSize();
+    void Announce(const std::string &text);
+    GtkWidget *NewPrimaryMenu();
+    void ShowAbout();
     void PressSoftKey(UINT vk);
     void ShowShortcuts();
 
@@ -61,6 +68,7 @@ private:
     UINT keyVks_[2] = {};
     std::u16string keyLabels_[2];
     bool shownKeys_ = false;
+    bool chargerSeen_ = false;        // a reading has told the charger's state
     Frame frame_;
     bool presented_ = false;
     bool drawnOnce_ = false;          // the window has been on the screen
@@ -72,6 +80,8 @@ private:
     GtkWidget *dialogOk_ = nullptr;
     std::u16string dialogText_;
     GtkWindow *shortcuts_ = nullptr;
+    GtkWindow *about_ = nullptr;
+    WindowSize fitted_;
 };
 
 } // namespace platform::gtk

@@ -154,7 +154,13 @@ BOOL SingleCopy::Raise(HWND foreign)
     told.append(" is already running");
     if (!raised.where.empty())
         told.append(" ").append(Printable(raised.where));
-    told.append(ProcessNote(raised.pid)).append("; brought it to the front");
+    told.append(ProcessNote(raised.pid));
+    // A window's desktop may let it come forward only with the launch's
+    // token: without one, what was done is the asking.
+    if (activation.empty() && raised.where.rfind("in a window", 0) == 0)
+        told.append("; asked it to come to the front (the desktop may show it as ready instead)");
+    else
+        told.append("; brought it to the front");
     Tell(told);
     return TRUE;
 }

@@ -2,14 +2,18 @@
 """Draws Cellora's icons, a battery half full, as 16-colour .ico files.
 
 Run it again after changing a picture; the .ico files it writes are kept
-beside it and compiled into the resources.  With --theme DIR it draws the
-same picture for the desktop's icon theme instead: DIR/hicolor/NxN/apps as
-PNG, the 16 and 32 pixel ones exactly as in the .ico files, the larger ones
-drawn at their size for launchers, and a scalable SVG of the 32 pixel one.
+beside it and compiled into the resources.  With --theme DIR it lays out
+the desktop's icons instead, drawn as the desktop's own are, in SVG beside
+this script: DIR/hicolor/scalable/apps the application icon,
+DIR/hicolor/symbolic/apps its one-colour symbolic variant, and
+DIR/hicolor/NxN/apps the application icon rendered at the theme's fixed
+sizes, so that the toolkit shows the window's icon without loading an SVG
+renderer.  Those PNG files are kept beside the SVG (png/NxN.png); --render
+draws them again from it, with GdkPixbuf's SVG loader (python3-gi).
 """
+import shutil
 import struct
 import sys
-import zlib
 from pathlib import Path
 
 ICON_NAME = 'io.github.cellora.Cellora'
@@ -83,58 +87,34 @@ def write_ico(path, sizes):
     Path(path).write_bytes(out + b''.join(images))
 
 
-def png(px):
-    """The picture as an 8-bit RGBA PNG, clear pixels fully transparent."""
-    size = len(px)
-    raw = bytearray()
-    for row in px:
-        raw.append(0)  # no filter
-        for c in row:
-            raw += bytes(4) if c is CLEAR else bytes(PALETTE[c]) + b'\xff'
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
-
-    ihdr = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr)
-            + chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
-
-
-def svg(px):
-    """The picture as squares of the pixel grid, one rectangle per run of a colour."""
-    size = len(px)
-    rects = []
-    for y, row in enumerate(px):
-        x = 0
-        while x < size:
-            c = row[x]
-            run = 1
-            while x + run < size and row[x + run] == c:
-                run += 1
-            if c is not CLEAR:
-                r, g, b = PALETTE[c]
-                rects.append(f'<rect x="{x}" y="{y}" width="{run}" height="1" '
-                             f'fill="#{r:02x}{g:02x}{b:02x}"/>')
-            x += run
-    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
-            f'viewBox="0 0 {size} {size}" shape-rendering="crispEdges">\n'
-            + '\n'.join(rects) + '\n</svg>\n')
-
-
 def write_theme(root):
+    here = Path(__file__).parent
+    for kind, name in (('scalable', f'{ICON_NAME}.svg'), ('symbolic', f'{ICON_NAME}-symbolic.svg')):
+        folder = root / 'hicolor' / kind / 'apps'
+        folder.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(here / name, folder / name)
     for size in THEME_SIZES:
         folder = root / 'hicolor' / f'{size}x{size}' / 'apps'
         folder.mkdir(parents=True, exist_ok=True)
-        (folder / f'{ICON_NAME}.png').write_bytes(png(battery(size)))
-    folder = root / 'hicolor' / 'scalable' / 'apps'
-    folder.mkdir(parents=True, exist_ok=True)
-    (folder / f'{ICON_NAME}.svg').write_text(svg(battery(32)))
+        shutil.copyfile(here / 'png' / f'{size}x{size}.png', folder / f'{ICON_NAME}.png')
+
+
+def render_pngs():
+    import gi
+    gi.require_version('GdkPixbuf', '2.0')
+    from gi.repository import GdkPixbuf
+    here = Path(__file__).parent
+    (here / 'png').mkdir(exist_ok=True)
+    for size in THEME_SIZES:
+        picture = GdkPixbuf.Pixbuf.new_from_file_at_size(str(here / f'{ICON_NAME}.svg'), size, size)
+        picture.savev(str(here / 'png' / f'{size}x{size}.png'), 'png', [], [])
 
 
 if __name__ == '__main__':
     if len(sys.argv) == 3 and sys.argv[1] == '--theme':
         write_theme(Path(sys.argv[2]))
+    elif sys.argv[1:] == ['--render']:
+        render_pngs()
     else:
         here = Path(__file__).parent
         write_ico(here / 'main.ico', [32])

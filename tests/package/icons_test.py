@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """The launcher's icons show the picture the resources hold.
 
-make_icons.py draws both: the .ico files compiled into the program (and the
-Windows build) and the hicolor theme's PNG and SVG files.  Drawn afresh, the
-.ico files must come out as committed, and the theme's 16 and 32 pixel PNGs
-must hold the very pixels of the .ico images.
+make_icons.py draws the .ico files compiled into the program (and the
+Windows build), and lays out the hicolor theme's SVG icons.  Drawn afresh,
+the .ico files must come out as committed; the theme must hold the
+application icon on the desktop's 128-pixel grid (and rendered at the
+theme's fixed sizes) and its symbolic variant on the 16-pixel one, in one
+colour for the desktop to recolour.
 """
 import struct
 import subprocess
 import sys
 import tempfile
 import unittest
-import zlib
+from xml.etree import ElementTree
 from pathlib import Path
 
 ICONS = Path(__file__).resolve().parents[2] / 'resources' / 'icons'
@@ -46,21 +48,6 @@ def ico_images(data):
     return images
 
 
-def png_pixels(data):
-    """Rows of (r, g, b, a) of an unfiltered 8-bit RGBA PNG."""
-    width, height = struct.unpack_from('>II', data, 16)
-    at, idat = 8, b''
-    while at < len(data):
-        length, kind = struct.unpack_from('>I4s', data, at)
-        if kind == b'IDAT':
-            idat += data[at + 8:at + 8 + length]
-        at += 12 + length
-    raw = zlib.decompress(idat)
-    stride = 1 + 4 * width
-    return [[tuple(raw[y * stride + 1 + 4 * x:y * stride + 5 + 4 * x]) for x in range(width)]
-            for y in range(height)]
-
-
 class IconsTest(unittest.TestCase):
     def test_ico_files_are_what_the_script_draws(self):
         with tempfile.TemporaryDirectory() as out:
@@ -68,19 +55,27 @@ class IconsTest(unittest.TestCase):
                 make_icons.write_ico(Path(out) / name, sizes)
                 self.assertEqual((Path(out) / name).read_bytes(), (ICONS / name).read_bytes(), name)
 
-    def test_theme_shows_the_resources_pixels(self):
-        ico = ico_images((ICONS / 'main_set.ico').read_bytes())
+    def test_theme_holds_the_scalable_and_symbolic_icons(self):
         with tempfile.TemporaryDirectory() as out:
             subprocess.run([sys.executable, str(ICONS / 'make_icons.py'), '--theme', out], check=True)
             theme = Path(out) / 'hicolor'
-            for size in (16, 32):
-                png = (theme / f'{size}x{size}' / 'apps' / 'io.github.cellora.Cellora.png').read_bytes()
-                self.assertEqual(png_pixels(png), ico[size], f'{size}x{size}')
+            self.assertEqual(sorted(str(p.relative_to(theme)) for p in theme.rglob('*.svg')),
+                             ['scalable/apps/io.github.cellora.Cellora.svg',
+                              'symbolic/apps/io.github.cellora.Cellora-symbolic.svg'])
+            # The fixed sizes, each a PNG of its own size.
             for size in make_icons.THEME_SIZES:
                 png = (theme / f'{size}x{size}' / 'apps' / 'io.github.cellora.Cellora.png').read_bytes()
-                self.assertEqual(struct.unpack_from('>II', png, 16), (size, size))
-            svg = (theme / 'scalable' / 'apps' / 'io.github.cellora.Cellora.svg').read_text()
-            self.assertIn('viewBox="0 0 32 32"', svg)
+                self.assertEqual(png[:8], b'\x89PNG\r\n\x1a\n')
+                self.assertEqual(struct.unpack_from('>II', png, 16), (size, size), f'{size}x{size}')
+            for path, box in (('scalable/apps/io.github.cellora.Cellora.svg', '0 0 128 128'),
+                              ('symbolic/apps/io.github.cellora.Cellora-symbolic.svg', '0 0 16 16')):
+                with self.subTest(icon=path):
+                    root = ElementTree.parse(theme / path).getroot()
+                    self.assertEqual(root.tag, '{http://www.w3.org/2000/svg}svg')
+                    self.assertEqual(root.get('viewBox'), box)
+            symbolic = ElementTree.parse(theme / 'symbolic/apps/io.github.cellora.Cellora-symbolic.svg')
+            fills = {e.get('fill') for e in symbolic.iter() if e.get('fill')}
+            self.assertEqual(fills, {'#2e3436'})
 
 
 if __name__ == '__main__':

@@ -122,7 +122,10 @@ if [ -e /usr/bin/cellora-gtk ]; then
         [ -f /usr/share/icons/hicolor/$size/apps/io.github.cellora.Cellora.png ] ||
             fail "no $size icon"
     done
+    # Drawn as scalable icons, the application's and its symbolic variant.
     [ -f /usr/share/icons/hicolor/scalable/apps/io.github.cellora.Cellora.svg ] || fail "no scalable icon"
+    [ -f /usr/share/icons/hicolor/symbolic/apps/io.github.cellora.Cellora-symbolic.svg ] ||
+        fail "no symbolic icon"
 
     # Started as a launcher starts it, from the entry's Exec line, on a
     # display of its own, in a network namespace of its own so that no

@@ -225,9 +225,11 @@ class WindowInPhoneShellTest(unittest.TestCase):
         self.assertEqual(drawn.words(), handset_report("power 0 88\nshow\n"))
         # The shell gives its one window the phone's whole width and the
         # height below its top bar: the soft keys sit at the bottom.
-        left, right = drawn.keys["left"], drawn.keys["right"]
+        # The left key at the bar's left end, the blank right one not shown.
+        left = drawn.keys["left"]
         self.assertEqual(left[2], "Refresh")
-        self.assertLess(right[0], PHONE[0])
+        self.assertNotIn("right", drawn.keys)
+        self.assertLess(left[0], PHONE[0] // 2)
         self.assertGreater(left[1], PHONE[1] * 3 // 4)
         script = "power 0 88\nshow\n"
         # The handset's key, and the desktop's, with a keyboard on the seat

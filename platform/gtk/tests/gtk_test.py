@@ -80,7 +80,8 @@ class Drawn:
                 self.thumb = tuple(int(v) for v in rest.split())
             elif kind == "key":
                 side, x, y, w, h, label = (rest.split(" ", 5) + [""])[:6]
-                self.keys[side] = (int(x) + int(w) // 2, int(y) + int(h) // 2, label, int(h))
+                # Its middle, its label, its height, its left edge and its width.
+                self.keys[side] = (int(x) + int(w) // 2, int(y) + int(h) // 2, label, int(h), int(x), int(w))
             elif kind == "box-button":
                 x, y, w, h, _ = rest.split(" ", 4)
                 self.box["ok"] = (int(x) + int(w) // 2, int(y) + int(h) // 2)
@@ -92,6 +93,99 @@ class Drawn:
     def words(self):
         """The words of the view's whole text, as the handset shows it."""
         return self.text.split("\n\n")[0].split() if not self.box else []
+
+class Accessible:
+    """The accessible tree a screen reader is given, read over AT-SPI's bus
+    with gdbus: a session bus of the test's own, whose at-spi-bus-launcher
+    the bus starts as the program asks for it."""
+
+    def __init__(self, test):
+        self.test = test
+        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             env=test.env, capture_output=True, text=True, check=True, timeout=WAIT_S).stdout
+        address, pid = out.split()[:2]
+        test.addCleanup(os.kill, int(pid), signal.SIGTERM)
+        test.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        del test.env["GTK_A11Y"]
+        self.address = self.app_bus = None
+
+    def call(self, address, *args):
+        return subprocess.run(["gdbus", "call", "--address", address, *args], env=self.test.env,
+                              capture_output=True, text=True, timeout=WAIT_S).stdout
+
+    def nodes(self):
+        """(role, name, description) of each accessible of the program's, in order."""
+        if not self.address:
+            out = self.call(self.test.env["DBUS_SESSION_BUS_ADDRESS"], "--dest", "org.a11y.Bus",
+                            "--object-path", "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress")
+            found = re.match(r"\('(.*)',\)", out.strip())
+            if not found:
+                return []
+            self.address = found.group(1)
+        found = []
+
+        def get(bus, path, what):
+            out = self.call(self.address, "--dest", bus, "--object-path", path, "--method",
+                            "org.freedesktop.DBus.Properties.Get", "org.a11y.atspi.Accessible", what)
+            value = re.match(r"\(<'(.*)'>,\)", out.strip())
+            return value.group(1) if value else ""
+
+        def walk(bus, path):
+            role = self.call(self.address, "--dest", bus, "--object-path", path, "--method",
+                             "org.a11y.atspi.Accessible.GetRoleName").strip()[2:-3]
+            found.append((role, get(bus, path, "Name"), get(bus, path, "Description")))
+            children = self.call(self.address, "--dest", bus, "--object-path", path, "--method",
+                                 "org.a11y.atspi.Accessible.GetChildren")
+            for child_bus, child in re.findall(r"\('([^']*)', (?:objectpath )?'([^']*)'\)", children):
+                walk(child_bus, child)
+        apps = self.call(self.address, "--dest", "org.a11y.atspi.Registry", "--object-path",
+                         "/org/a11y/atspi/accessible/root", "--method", "org.a11y.atspi.Accessible.GetChildren")
+        for bus, path in re.findall(r"\('([^']*)', (?:objectpath )?'([^']*)'\)", apps):
+            if get(bus, path, "Name") == "Cellora":
+                self.app_bus = bus
+            walk(bus, path)
+        return found
+
+    def said(self):
+        """What the program sends a reader from now on, as gdbus monitor
+        shows its signals: read() gives all of it so far."""
+        monitor = subprocess.Popen(["gdbus", "monitor", "--address", self.address, "--dest", self.app_bus],
+                                   env=self.test.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.test.addCleanup(monitor.wait)
+        self.test.addCleanup(monitor.kill)
+        fd = monitor.stdout.fileno()
+        os.set_blocking(fd, False)
+        heard = []
+
+        def read():
+            try:
+                while chunk := os.read(fd, 65536):
+                    heard.append(chunk)
+            except BlockingIOError:
+                pass
+            return b"".join(heard).decode(errors="replace")
+        time.sleep(0.5)  # the monitor's match rule in place
+        return read
+
+    def wait(self, check, what):
+        last = [[]]
+
+        def ok():
+            last[0] = self.nodes()
+            return check(last[0])
+        if not wait_for(ok):
+            self.test.fail("the accessible tree never had %s; it had:\n%s" % (what, "\n".join(map(str, last[0]))))
+        return last[0]
+
+
+def summary(script):
+    """What a screen reader is to hear first of the report the handset shows:
+    its first line and the first after it with a time left."""
+    out = subprocess.run([CELLORA_SIM, "-"], input=script, capture_output=True, text=True, check=True).stdout
+    lines = [line.strip() for line in [r for r in out.split("\n\n") if r.strip()][-1].split("\n") if line.strip()]
+    return "%s; %s" % (lines[0], next(line for line in lines[1:] if "left" in line))
+
+
 
 class Display:
     """A display server of its own for one test."""
@@ -331,8 +425,11 @@ class X11Test(WindowTest, unittest.TestCase):
 
     def start_focused(self):
         """The program started, its first report shown, its window given the keyboard."""
+        return self.start_focused_at(88)
+
+    def start_focused_at(self, level):
         p = self.start()
-        self.wait_report(88)
+        self.wait_report(level)
         window = self.window(TITLE)
         self.xdotool("windowfocus", "--sync", window)
         return p, window
@@ -402,7 +499,7 @@ class X11Test(WindowTest, unittest.TestCase):
         window = self.window(TITLE)
         # A launcher's startup id, which on X carries the time of the click.
         self.env["DESKTOP_STARTUP_ID"] = "launcher-1_TIME4242"
-        self.ends_with(self.start())
+        self.assertIn("; brought it to the front\n", self.ends_with(self.start()))
         self.assertEqual(wait_for(lambda: self.x_property(window, "_NET_WM_USER_TIME")[0] == 4242), True)
         first.terminate()
         self.ends_with(first)
@@ -488,10 +585,155 @@ class X11Test(WindowTest, unittest.TestCase):
     def test_soft_keys_are_touch_sized_and_a_blank_one_is_blank(self):
         p = self.start()
         drawn = self.wait_report(88)
-        for side, label in (("left", "Refresh"), ("right", "")):
-            with self.subTest(side=side):
-                self.assertEqual(drawn.keys[side][2], label)
-                self.assertGreaterEqual(drawn.keys[side][3], 44)
+        window = self.window(TITLE)
+        width = self.geometry(window)[0]
+        # The left key at the left end, as wide as its label needs; the
+        # blank right one not there at all.
+        label, height, x, key_width = drawn.keys["left"][2:]
+        self.assertEqual(label, "Refresh")
+        self.assertGreaterEqual(height, 44)
+        self.assertLess(x, 16)
+        self.assertLess(key_width, width // 3)
+        self.assertNotIn("right", drawn.keys)
+        # A click where a right key would be does nothing.
+        write_battery(self.supplies, 80)
+        self.click(window, width - 30, drawn.keys["left"][1])
+        time.sleep(1)
+        self.assertIn("88%", self.drawn().words()[:4])
+        p.terminate()
+        self.ends_with(p)
+
+    def geometry(self, window):
+        """The window's width and height on the X server."""
+        out = " ".join(self.xdotool("getwindowgeometry", window))
+        return tuple(int(v) for v in re.search(r"Geometry: (\d+)x(\d+)", out).groups())
+
+    def test_size_the_user_gave_kept_for_the_next_start(self):
+        state = os.path.join(self.root, ".local", "state", "cellora", "window")
+
+        def opened():
+            p = self.start()
+            self.wait_report(88)
+            window = self.window(TITLE)
+            self.assertTrue(wait_for(lambda: self.geometry(window)[1] > 100))
+            return p, window
+
+        def closed(p, window):
+            self.close_window(window)
+            self.ends_with(p)
+        p, window = opened()
+        fitted = self.geometry(window)
+        closed(p, window)
+        # Left at its fitted size, it keeps nothing.
+        self.assertFalse(os.path.exists(state))
+        p, window = opened()
+        self.xdotool("windowsize", "--sync", window, "500", "400")
+        self.assertTrue(wait_for(lambda: self.geometry(window) == (500, 400)))
+        time.sleep(0.5)  # the toolkit takes the new size in
+        closed(p, window)
+        with open(state) as f:
+            self.assertEqual(f.read(), "500 400\n")
+        for name, text, size in (("kept", None, (500, 400)), ("garbled", "500 x\n", fitted),
+                                 ("too large", "99999 400\n", fitted), ("too long", "500 400\n" * 20, fitted),
+                                 ("a folder", "", fitted)):
+            with self.subTest(file=name):
+                if name == "a folder":
+                    if os.path.exists(state):
+                        os.remove(state)
+                    os.mkdir(state)
+                elif text is not None:
+                    with open(state, "w") as f:
+                        f.write(text)
+                if os.path.exists(self.drawn_path):
+                    os.remove(self.drawn_path)
+                p, window = opened()
+                self.assertEqual(self.geometry(window), size)
+                p.terminate()
+                self.ends_with(p)
+
+    def test_never_smaller_than_the_reports_first_lines(self):
+        p = self.start()
+        whole = self.wait_report(88)
+        window = self.window(TITLE)
+        hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], env=self.env, capture_output=True,
+                               text=True, timeout=WAIT_S).stdout
+        width, height = (int(v) for v in re.search(r"minimum size: (\d+) by (\d+)", hints).groups())
+        self.assertGreaterEqual(width, 300)
+        # Forced smaller all the same, the view keeps three lines, its top ones.
+        self.xdotool("windowsize", "--sync", window, "242", "150")
+        low = self.wait_drawn(lambda d: d.view != whole.view, "fewer lines in sight")
+        self.assertGreaterEqual(len(low.view), 3)
+        p.terminate()
+        self.ends_with(p)
+
+    def test_screen_reader_hears_the_level_and_the_time_left_first(self):
+        if not (shutil.which("dbus-daemon") and shutil.which("gdbus")
+                and os.path.exists("/usr/share/dbus-1/services/org.a11y.Bus.service")):
+            self.skipTest("no session bus or AT-SPI bus to read the accessible tree over")
+        tree = Accessible(self)
+        p, window = self.start_focused()
+        report = ("text box", "Report", summary("power 0 88\nshow\n"))
+        # The one soft key with a label, said with its keyboard key; the
+        # blank one is not there at all.
+        key = ("button", "Refresh", "Refresh (F1)")
+        nodes = tree.wait(lambda n: report in n and key in n, "the report described by its level and time left")
+        self.assertEqual([n for n in nodes if n[0] == "button" and not n[1].strip()], [])
+        self.assertEqual([n[1] for n in nodes if n[0] == "button"].count("Refresh"), 1)
+        # A refresh asked for with the report focused: its new level said,
+        # announced (GTK 4.14 and later) or as the report's new description.
+        heard = tree.said()
+        write_battery(self.supplies, 80)
+        self.xdotool("key", "F1")
+        self.wait_report(80)
+        told = summary("power 0 88\nshow\npower 0 80\nkey left\nshow\n")
+        self.assertTrue(wait_for(lambda: told in heard()), "never said %r; said:\n%s" % (told, heard()))
+        p.terminate()
+        self.ends_with(p)
+
+    def test_no_battery_banner_is_an_alert(self):
+        if not (shutil.which("dbus-daemon") and shutil.which("gdbus")
+                and os.path.exists("/usr/share/dbus-1/services/org.a11y.Bus.service")):
+            self.skipTest("no session bus or AT-SPI bus to read the accessible tree over")
+        tree = Accessible(self)
+        self.env["CELLORA_POWER_SUPPLY"] = os.path.join(self.root, "none")
+        p = self.start()
+        banner = self.wait_report(255).banner
+        nodes = tree.wait(lambda n: any(role == "alert" for role, _, _ in n), "an alert")
+        at = next(i for i, n in enumerate(nodes) if n[0] == "alert")
+        self.assertIn(("label", banner, ""), nodes[at + 1:at + 3])
+        p.terminate()
+        self.ends_with(p)
+
+    def test_selection_is_the_primary_selection(self):
+        p, window = self.start_focused()
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XInternAtom.restype = x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        def primary_owned():
+            dpy = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+            owner = x11.XGetSelectionOwner(dpy, x11.XInternAtom(dpy, b"PRIMARY", 0))
+            x11.XCloseDisplay(dpy)
+            return owner != 0
+        self.assertFalse(primary_owned())
+        self.xdotool("key", "ctrl+a")
+        self.assertTrue(wait_for(primary_owned), "the selection was not made the primary selection")
+        p.terminate()
+        self.ends_with(p)
+
+    def test_battery_gone_while_running_is_said_as_at_start(self):
+        write_battery(self.supplies, 31)
+        p, window = self.start_focused_at(31)
+        shutil.rmtree(self.supplies)
+        self.xdotool("key", "F1")
+        drawn = self.wait_drawn(lambda d: d.banner, "the banner")
+        self.assertEqual(drawn.banner, "The battery is gone; the level shown is the last one read.")
+        write_battery(self.supplies, 30)
+        self.xdotool("key", "F1")
+        self.assertIsNone(self.wait_report(30).banner)
         p.terminate()
         self.ends_with(p)
 
@@ -656,10 +898,36 @@ class X11Test(WindowTest, unittest.TestCase):
             self.xdotool("key", "ctrl+question")
             shown = wait_for(listed)
             self.assertTrue(shown, "no list of the keys")
+            # As narrow as a phone, so that its close button is on the screen.
+            self.assertTrue(wait_for(lambda: self.geometry(shown[0])[0] > 1))
+            self.assertLessEqual(self.geometry(shown[0])[0], 360)
             self.xdotool("windowfocus", "--sync", shown[0])
             self.xdotool("key", "Escape")
             self.assertTrue(wait_for(lambda: not listed()), "the list stayed")
             self.xdotool("windowfocus", "--sync", window)
+        self.assertIsNone(p.poll())
+        p.terminate()
+        self.ends_with(p)
+
+    def test_primary_menu_opens_the_about_box_and_the_keys(self):
+        p, window = self.start_focused()
+        # F10 opens the header bar's menu: Keyboard Shortcuts above About Cellora.
+        for name, at in (("About Cellora", 3), ("Keyboard Shortcuts", 1)):
+            with self.subTest(item=name):
+                self.xdotool("windowfocus", "--sync", window)
+                self.xdotool("key", "F10")
+                menus = wait_for(lambda: [w for w in self.xdotool("search", "--onlyvisible", "--class", "^Cellora$")
+                                          if w != window])
+                self.assertTrue(menus, "no menu")
+                geometry = dict(re.findall(r"(\w+)=(\d+)", " ".join(self.xdotool("getwindowgeometry", "--shell",
+                                                                                  menus[0]))))
+                self.xdotool("mousemove", str(int(geometry["X"]) + int(geometry["WIDTH"]) // 2),
+                             str(int(geometry["Y"]) + int(geometry["HEIGHT"]) * at // 4), "click", "1")
+                shown = wait_for(lambda: self.windows(name))
+                self.assertTrue(shown, "no %s window" % name)
+                self.xdotool("windowfocus", "--sync", shown[0])
+                self.xdotool("key", "Escape")
+                self.assertTrue(wait_for(lambda: not self.windows(name)), "the %s window stayed" % name)
         self.assertIsNone(p.poll())
         p.terminate()
         self.ends_with(p)
@@ -722,8 +990,11 @@ class X11Test(WindowTest, unittest.TestCase):
         first = self.start()
         self.wait_report(88)
         err = self.ends_with(self.start())
+        # With no launcher's token the desktop may leave it behind: what was
+        # done is said, not what was hoped for.
         self.assertEqual(err, "cellora-gtk: Cellora 0.8 is already running in a window (process %d); "
-                              "brought it to the front\n" % first.pid)
+                              "asked it to come to the front (the desktop may show it as ready instead)\n"
+                         % first.pid)
         first.terminate()
         self.assertEqual(self.ends_with(first), "")
 
@@ -839,10 +1110,17 @@ class WaylandTest(WindowTest, unittest.TestCase):
         self.env["GSETTINGS_BACKEND"] = "keyfile"
         p = self.start()
         drawn = self.wait_report(88)
-        rows, height = len(drawn.view), drawn.origin[2]
-        scale(2.0)
-        # Taller lines, so fewer of them in the same room.
-        drawn = self.wait_drawn(lambda d: d.origin[2] > height and len(d.view) < rows, "the report laid out anew")
+        words, height = drawn.words(), drawn.origin[2]
+        # Larger text: taller lines, and the window fitted to them again,
+        # the whole report in sight.
+        scale(1.25)
+        drawn = self.wait_drawn(lambda d: d.origin[2] > height and " ".join(d.view).split() == words,
+                                "the whole report laid out anew")
+        # Larger than the screen allows: the report's top stays in sight.
+        height = drawn.origin[2]
+        scale(3.0)
+        drawn = self.wait_drawn(lambda d: d.origin[2] > height and 0 < len(d.view) < len(words), "fewer lines")
+        self.assertEqual(drawn.view[0].split(), words[:len(drawn.view[0].split())])
         p.terminate()
         self.ends_with(p)
 

@@ -69,3 +69,25 @@ TEST(ReadTextTest, RangesByCharacterWordAndLine)
 }
 
 } // namespace
+
+TEST(ReadTextTest, SummaryIsTheLevelAndTheFirstTimeLeft)
+{
+    struct Case {
+        const char *name;
+        std::u16string text;
+        const char *summary;
+    };
+    const Case cases[] = {
+        {"the report",
+         u" battery level : 88%\r\n start level : 88%\r\n time running: 0h:0m\r\n time left: 35h:0m\r\n"
+         u" talk time left: 2h:33m\r\n \r\n Cellora 0.8, free to share",
+         "battery level : 88%; time left: 35h:0m"},
+        {"blank lines first", u"\r\n  \r\n level 5%\r\n", "level 5%"},
+        {"no time left", u"level\r\nnothing more", "level"},
+        {"bare line breaks", u"a\nb left\nc left", "a; b left"},
+        {"only blanks", u" \r\n \r\n", ""},
+        {"empty", u"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(platform::gtk::ReportSummary(View(c.text, 0)), c.summary) << c.name;
+}
