@@ -29,17 +29,10 @@ ReadText ReadTextOf(const FrameView &view)
     for (size_t i = 0; i < units.size();) {
         for (; next != at.end() && next->first <= i; ++next)
             *next->second = read.text.size();
-        char32_t c = units[i];
-        size_t width = 1;
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            width = 2;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD; // half a pair: read as the replacement character
-        }
-        if (!(c == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n'))
-            read.text.push_back(c);
-        i += width;
+        char32_t c = NextCodePoint(units, i);
+        // CR LF is one line break, as the frame's text has it.
+        if (!(c == U'\r' && i < units.size() && units[i] == u'\n'))
+            read.text.push_back(IsSurrogate(c) ? U'\uFFFD' : c);
     }
     for (; next != at.end(); ++next)
         *next->second = read.text.size();

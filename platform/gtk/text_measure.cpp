@@ -2,28 +2,14 @@
 
 #include <algorithm>
 
+#include "text/printable.h"
 #include "text/utf.h"
 
 namespace platform::gtk {
 
-namespace {
-
-char32_t Shown(char32_t c)
-{
-    return IsControl(c) ? U'\u00B7' : c;
-}
-
-} // namespace
-
 std::string DisplayText(std::u16string_view text)
 {
-    std::u16string shown;
-    shown.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        char32_t c = NextCodePoint(text, i);
-        AppendUtf16(shown, IsSurrogate(c) ? U'\uFFFD' : Shown(c));
-    }
-    return ToUtf8(shown);
+    return ToUtf8(ShownText(text));
 }
 
 TextMeasure::TextMeasure(GtkWidget *widget) : widget_(GTK_WIDGET(g_object_ref_sink(widget)))

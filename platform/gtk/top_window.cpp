@@ -611,10 +611,11 @@ void TopWindow::OpenDialog(const FrameBox &frameBox)
         gtk_widget_set_valign(icon, GTK_ALIGN_START);
         gtk_box_append(GTK_BOX(message), icon);
     }
-    std::string text = ToUtf8(frameBox.text);
+    // The lines as the core laid them out for the window's width.
+    std::string text;
+    for (const std::u16string &line : frameBox.lines)
+        text.append(text.empty() ? "" : "\n").append(ToUtf8(line));
     GtkWidget *label = gtk_label_new(text.c_str());
-    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
-    gtk_label_set_max_width_chars(GTK_LABEL(label), 30);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     gtk_box_append(GTK_BOX(message), label);
     gtk_box_append(GTK_BOX(content), message);

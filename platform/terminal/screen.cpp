@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/printable.h"
 #include "text/utf.h"
 #include "desktop/signals.h"
 
@@ -32,10 +33,9 @@ namespace {
 // the terminal can't show.
 char32_t Shown(char32_t c)
 {
-    if (IsControl(c))
-        return wcwidth(L'\u00B7') == 1 ? U'\u00B7' : U'.';
-    if (IsSurrogate(c) || wcwidth(wchar_t(c)) < 0)
-        return wcwidth(L'\uFFFD') == 1 ? U'\uFFFD' : U'?';
+    c = ShownChar(c);
+    if (wcwidth(wchar_t(c)) < 0) // the locale has no such character
+        return c == U'\u00B7' ? U'.' : wcwidth(L'\uFFFD') == 1 ? U'\uFFFD' : U'?';
     return c;
 }
 

@@ -64,10 +64,8 @@ std::u16string ShownText(std::u16string_view text)
     for (size_t i = 0; i < shown.size();) {
         size_t at = i;
         char32_t c = NextCodePoint(shown, i);
-        if (IsControl(c))
-            shown[at] = u'\u00B7';
-        else if (IsSurrogate(c))
-            shown[at] = u'\uFFFD';
+        if (char32_t s = ShownChar(c); s != c)
+            shown[at] = char16_t(s); // a one-unit code point, as s is
     }
     return shown;
 }

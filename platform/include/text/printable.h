@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/utf.h"
+
 namespace platform {
 
 // Printable UTF-8 as it is; control characters (C0, DEL, C1), format
@@ -20,6 +22,11 @@ std::string Printable(std::string_view bytes);
 // offsets into the text still hold.  What a display can't draw beyond that
 // (a glyph its font or locale lacks) is its own to stand in for.
 std::u16string ShownText(std::u16string_view text);
+// The same for one code point (one that NextCodePoint gave).
+constexpr char32_t ShownChar(char32_t c)
+{
+    return IsControl(c) ? U'\u00B7' : IsSurrogate(c) ? U'\uFFFD' : c;
+}
 
 } // namespace platform
 
