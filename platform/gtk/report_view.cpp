@@ -327,20 +327,15 @@ void ReportView::Release()
     if (scrollBarSource_)
         g_source_remove(scrollBarSource_);
     blinkSource_ = scrollBarSource_ = 0;
-    if (abandoned_)
-        return; // nothing of GTK is touched once the display has gone
-    abandoned_ = true;
+    if (released_)
+        return;
+    released_ = true;
     if (menu_) {
         gtk_widget_unparent(menu_);
         g_object_unref(actions_);
     }
     gtk_im_context_set_client_widget(im_, nullptr);
     g_object_unref(im_);
-}
-
-void ReportView::Abandon()
-{
-    abandoned_ = true;
 }
 
 double ReportView::OriginX() const
@@ -370,13 +365,13 @@ void ReportView::Resized(int width, int height)
 
 void ReportView::Remeasured()
 {
-    if (!abandoned_ && width_ > 0)
+    if (!released_ && width_ > 0)
         Resized(width_, height_);
 }
 
 void ReportView::Show(const FrameView &view)
 {
-    if (abandoned_)
+    if (released_)
         return;
     view_ = view;
     if (topWanted_ && view_.shown && view_.firstLine > 0)
@@ -444,7 +439,7 @@ void ReportView::ShareSelection()
 void ReportView::Copy()
 {
     std::u16string selected = SelectedText();
-    if (selected.empty() || abandoned_)
+    if (selected.empty() || released_)
         return;
     std::string text;
     AppendUtf8(text, selected, Breaks::CrLfAsLf);
@@ -477,7 +472,7 @@ void ReportView::MakeMenu()
 
 void ReportView::PopUpMenu(double x, double y)
 {
-    if (abandoned_)
+    if (released_)
         return;
     if (!menu_)
         MakeMenu();
@@ -491,7 +486,7 @@ void ReportView::PopUpMenu(double x, double y)
 
 void ReportView::ShowScrollBar()
 {
-    if (abandoned_ || !view_.scrollBar || view_.thumbRows <= 0)
+    if (released_ || !view_.scrollBar || view_.thumbRows <= 0)
         return;
     scrollBarUntil_ = g_get_monotonic_time() + gint64(kScrollBarShownMs) * 1000;
     if (!scrollBarShown_) {
@@ -504,7 +499,7 @@ void ReportView::ShowScrollBar()
 
 void ReportView::Touched()
 {
-    if (abandoned_)
+    if (released_)
         return;
     caretOn_ = true;
     Blink blink = BlinkSettings();
@@ -551,7 +546,7 @@ std::string ReportView::DrawnLines(GtkWindow *window) const
 void ReportView::Draw(cairo_t *cr, int width, int height)
 {
     (void)height;
-    if (abandoned_)
+    if (released_)
         return;
     ++frames_;
     if (view_.shown) {

@@ -45,8 +45,6 @@ public:
     // The font changed size under the report: its top is brought into
     // sight as it is laid out anew, until the user moves it.
     void ShowTop() { topWanted_ = true; }
-    // The display has gone: nothing of GTK is touched again.
-    void Abandon();
     // What the view holds of GTK let go, before its window is destroyed.
     void Release();
     // The font changed: the room is worked out anew.
@@ -89,7 +87,7 @@ private:
     int width_ = 0, height_ = 0; // the area's, as GTK last gave it
     int columnWidth_ = 0;
     unsigned long frames_ = 0;
-    bool abandoned_ = false;
+    bool released_ = false; // nothing of GTK is touched after Release
 
     // A drag selects (a mouse), scrolls (a finger) or moves the thumb.
     enum class Drag { None, Select, Scroll, Thumb } drag_ = Drag::None;

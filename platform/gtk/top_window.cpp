@@ -213,7 +213,7 @@ struct WindowInput {
     {
         TopWindow *top = Of(data);
         top->dialogSource_ = 0;
-        if (top->frame_.box.up && !top->dialog_ && !top->abandoned_)
+        if (top->frame_.box.up && !top->dialog_)
             top->OpenDialog(top->frame_.box);
         return G_SOURCE_REMOVE;
     }
@@ -302,8 +302,6 @@ TopWindow::~TopWindow()
 {
     if (dialogSource_)
         g_source_remove(dialogSource_);
-    if (abandoned_)
-        return; // nothing of GTK is touched once the display has gone
     CloseDialog();
     KeepSize();
     if (shortcuts_)
@@ -314,16 +312,8 @@ TopWindow::~TopWindow()
     gtk_window_destroy(window_);
 }
 
-void TopWindow::Abandon()
-{
-    abandoned_ = true;
-    view_.Abandon();
-}
-
 void TopWindow::Remeasured()
 {
-    if (abandoned_)
-        return;
     // Never so small that the report's first lines can't show.
     int lineHeight = host_.Measure().LineHeight();
     gtk_widget_set_size_request(view_.Widget(), kNarrowest, 2 * kMargin + kFewestRows * lineHeight);
@@ -392,7 +382,7 @@ void TopWindow::PressSoftKey(UINT vk)
 
 void TopWindow::WriteDrawn() const
 {
-    if (abandoned_ || !DrawnTextWanted())
+    if (!DrawnTextWanted())
         return;
     std::string out = FrameText(frame_);
     auto line = [&out](const std::string &kind, const std::string &text) { out += "@" + kind + " " + text + "\n"; };
@@ -477,8 +467,6 @@ void TopWindow::ShowKeys(const Frame &frame)
 
 void TopWindow::Show(const Frame &frame)
 {
-    if (abandoned_)
-        return;
     if (!presented_)
         raises_ = frame.raises;
     if (!presented_ || frame.title != frame_.title)

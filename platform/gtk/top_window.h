@@ -26,8 +26,6 @@ public:
     TopWindow &operator=(const TopWindow &) = delete;
 
     void Show(const Frame &frame);
-    // The display has gone: nothing of GTK is touched again.
-    void Abandon();
     void Remeasured();
 
     // For the drawn-text file.
@@ -73,7 +71,6 @@ private:
     bool presented_ = false;
     bool drawnOnce_ = false;          // the window has been on the screen
     guint dialogSource_ = 0;
-    bool abandoned_ = false;
     unsigned long raises_ = 0;
 
     GtkWindow *dialog_ = nullptr;
