@@ -1,6 +1,6 @@
 // The multi-line edit control ("edit"): its view as the frame takes it, and
-// the word-wrap rule it lays text out by, which a display may use for text
-// of its own (the message box's).  Internal to the platform layer.
+// the word-wrap rule it lays text out by, which a display may use for text of
+// its own (the message box's).  Private to coredll/.
 #ifndef CELLORA_COREDLL_EDIT_H
 #define CELLORA_COREDLL_EDIT_H
 

@@ -1,8 +1,7 @@
-// The report view and the message box as the core finds them, for the
-// frame (coredll/frame.h) and the input that goes to them.
-// Internal to the platform layer.
-#ifndef CELLORA_COREDLL_DISPLAY_H
-#define CELLORA_COREDLL_DISPLAY_H
+// The report view and the message box as the core finds them, for the frame
+// (coredll/frame.h) and the input that goes to them.  Private to coredll/.
+#ifndef CELLORA_COREDLL_FIND_H
+#define CELLORA_COREDLL_FIND_H
 
 #include <string>
 

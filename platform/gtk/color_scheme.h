@@ -1,5 +1,6 @@
-// The session bus: whether it is there, and light or dark as the desktop
-// asks through its settings portal, followed while the program runs.  Internal to the platform layer.
+// The session bus: whether it is there, and light or dark as the desktop asks
+// through its settings portal, followed while the program runs.  Private to
+// gtk/.
 #ifndef CELLORA_GTK_COLOR_SCHEME_H
 #define CELLORA_GTK_COLOR_SCHEME_H
 

@@ -1,7 +1,7 @@
 // On X, another client may destroy a window of ours: the window, or the
 // toolkit's hidden leader, which the toolkit does not expect to lose and
-// aborts on.  That is kept from it, and the program closes instead.
-// Internal to the platform layer.
+// aborts on.  That is kept from it, and the program closes instead.  Private
+// to gtk/.
 #ifndef CELLORA_GTK_DISPLAY_WATCH_H
 #define CELLORA_GTK_DISPLAY_WATCH_H
 

@@ -1,5 +1,5 @@
-// GDK's key values as the handset's keypad, and the window's own shortcuts
-// as GNOME programs have them.  Internal to the platform layer.
+// GDK's key values as the handset's keypad, and the window's own shortcuts as
+// GNOME programs have them.  Private to gtk/.
 #ifndef CELLORA_GTK_KEYS_H
 #define CELLORA_GTK_KEYS_H
 

@@ -1,6 +1,6 @@
-// The report as a screen reader reads it: in characters (code points), as
-// the toolkit's text interface counts them, with each CR LF one line
-// break; and the ranges it reads by.  Internal to the platform layer.
+// The report as a screen reader reads it: in characters (code points), as the
+// toolkit's text interface counts them, with each CR LF one line break; and
+// the ranges it reads by.  Private to gtk/.
 #ifndef CELLORA_GTK_READ_TEXT_H
 #define CELLORA_GTK_READ_TEXT_H
 

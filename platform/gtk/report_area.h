@@ -1,8 +1,8 @@
-// The report view's drawing area.  With GTK 4.14 and later it also gives
-// a screen reader the report's text through the toolkit's text interface,
-// so that the reader can read it by line, word or character, from the
-// caret; before 4.14 the toolkit has no such interface and the area is a
-// plain drawing area.  Internal to the platform layer.
+// The report view's drawing area.  With GTK 4.14 and later it also gives a
+// screen reader the report's text through the toolkit's text interface, so
+// that the reader can read it by line, word or character, from the caret;
+// before 4.14 the toolkit has no such interface and the area is a plain
+// drawing area.  Private to gtk/.
 #ifndef CELLORA_GTK_REPORT_AREA_H
 #define CELLORA_GTK_REPORT_AREA_H
 

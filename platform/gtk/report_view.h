@@ -1,8 +1,8 @@
-// The program's report view in the window: the frame's view drawn in a
-// column with the platform's margins, centred in the room the window has,
-// with an overlay scroll bar in the margin; the pointer, the wheel, touch,
-// the keyboard, selection, the clipboard and a context menu turned into the
-// core's input.  Internal to the platform layer.
+// The program's report view in the window: the frame's view drawn in a column
+// with the platform's margins, centred in the room the window has, with an
+// overlay scroll bar in the margin; the pointer, the wheel, touch, the
+// keyboard, selection, the clipboard and a context menu turned into the
+// core's input.  Private to gtk/.
 #ifndef CELLORA_GTK_REPORT_VIEW_H
 #define CELLORA_GTK_REPORT_VIEW_H
 

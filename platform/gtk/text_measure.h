@@ -1,5 +1,5 @@
 // Text as the window shows it, measured and laid out with Pango in the
-// desktop's font, at its text scale.  Internal to the platform layer.
+// desktop's font, at its text scale.  Private to gtk/.
 #ifndef CELLORA_GTK_TEXT_MEASURE_H
 #define CELLORA_GTK_TEXT_MEASURE_H
 

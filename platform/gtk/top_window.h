@@ -1,8 +1,8 @@
 // The program's window as a GTK window, drawn from the frames the core
-// presents: a header bar with the title and the primary menu, a banner
-// when there is no battery, the report view, the soft keys at the two ends
-// of a bar at the bottom, and a message box up over it as a modal dialog.
-// Internal to the platform layer.
+// presents: a header bar with the title and the primary menu, a banner when
+// there is no battery, the report view, the soft keys at the two ends of a
+// bar at the bottom, and a message box up over it as a modal dialog.  Private
+// to gtk/.
 #ifndef CELLORA_GTK_TOP_WINDOW_H
 #define CELLORA_GTK_TOP_WINDOW_H
 

@@ -1,7 +1,7 @@
 // The window's size as the user last left it, kept for the next start in a
 // small file of the window's own (not the program's state, which starts
 // afresh each run): $XDG_STATE_HOME/cellora/window, else
-// ~/.local/state/cellora/window.  Internal to the platform layer.
+// ~/.local/state/cellora/window.  Private to gtk/.
 #ifndef CELLORA_GTK_WINDOW_SIZE_H
 #define CELLORA_GTK_WINDOW_SIZE_H
 

@@ -1,10 +1,9 @@
-// The scripted handset: a device of its own with a virtual clock, whose
-// user and battery follow a script, and whose show writes the text of the
-// frame on its screen.  Each time the core has nothing left to
-// do it asks the device to wait, and the device either lets the clock run
-// (a wait in progress) or carries out the script's next line; so everything
-// one line causes is handled before the next is read.  Internal to the
-// platform layer.
+// The scripted handset: a device of its own with a virtual clock, whose user
+// and battery follow a script, and whose show writes the text of the frame on
+// its screen.  Each time the core has nothing left to do it asks the device
+// to wait, and the device either lets the clock run (a wait in progress) or
+// carries out the script's next line; so everything one line causes is
+// handled before the next is read.  Private to handset/.
 #ifndef CELLORA_HANDSET_HANDSET_HOST_H
 #define CELLORA_HANDSET_HANDSET_HOST_H
 

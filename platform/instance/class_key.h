@@ -1,5 +1,4 @@
-// The name other processes find a window class by.  Internal to the
-// platform layer.
+// The name other processes find a window class by.  Private to instance/.
 #ifndef CELLORA_INSTANCE_CLASS_KEY_H
 #define CELLORA_INSTANCE_CLASS_KEY_H
 

@@ -1,5 +1,4 @@
-// The terminal's keys as the handset's keypad.  Internal to the platform
-// layer.
+// The terminal's keys as the handset's keypad.  Private to terminal/.
 #ifndef CELLORA_TERMINAL_KEYS_H
 #define CELLORA_TERMINAL_KEYS_H
 

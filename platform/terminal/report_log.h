@@ -1,7 +1,7 @@
 // The report as a text log, when standard output is not a terminal: each new
 // report is written once, as it stands after the refresh that wrote it.
 // Writes never wait: what the output doesn't take at once waits here, in
-// order, until the loop sees it has room.  Internal to the platform layer.
+// order, until the loop sees it has room.  Private to terminal/.
 #ifndef CELLORA_TERMINAL_REPORT_LOG_H
 #define CELLORA_TERMINAL_REPORT_LOG_H
 

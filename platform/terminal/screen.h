@@ -1,7 +1,7 @@
-// The terminal as the handset's screen, drawn with ncurses from a frame:
-// the window's title on the top row, its client area below, the soft-key
-// bar on the bottom row, and the message box over it while one is up.
-// Internal to the platform layer.
+// The terminal as the handset's screen, drawn with ncurses from a frame: the
+// window's title on the top row, its client area below, the soft-key bar on
+// the bottom row, and the message box over it while one is up.  Private to
+// terminal/.
 #ifndef CELLORA_TERMINAL_SCREEN_H
 #define CELLORA_TERMINAL_SCREEN_H
 

@@ -1,9 +1,8 @@
 // The real machine as the handset, on a terminal: the monotonic clock, the
-// desktop's services (the kernel's power supplies, the process's signals,
-// the other copies of the program), the terminal as screen and keypad, and
-// the log of reports when standard output is not a terminal.  Draws the
-// frames the core presents and nothing else.  Internal to the platform
-// layer.
+// desktop's services (the kernel's power supplies, the process's signals, the
+// other copies of the program), the terminal as screen and keypad, and the
+// log of reports when standard output is not a terminal.  Draws the frames
+// the core presents and nothing else.  Private to terminal/.
 #ifndef CELLORA_TERMINAL_TERMINAL_HOST_H
 #define CELLORA_TERMINAL_TERMINAL_HOST_H
 

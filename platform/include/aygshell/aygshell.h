@@ -1,6 +1,6 @@
 /* Smartphone shell services: the soft-key bar. */
-#ifndef CELLORA_AYGSHELL_H
-#define CELLORA_AYGSHELL_H
+#ifndef CELLORA_AYGSHELL_AYGSHELL_H
+#define CELLORA_AYGSHELL_AYGSHELL_H
 
 #include "coredll/coredll.h"
 #include "aygshell/rcdefs.h"

@@ -1,6 +1,6 @@
 /* Common controls, as far as the program uses them. */
-#ifndef CELLORA_COMMCTRL_H
-#define CELLORA_COMMCTRL_H
+#ifndef CELLORA_COMMCTRL_COMMCTRL_H
+#define CELLORA_COMMCTRL_COMMCTRL_H
 
 #include "coredll/coredll.h"
 #include "commctrl/rcdefs.h"

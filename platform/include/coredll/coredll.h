@@ -5,8 +5,8 @@
  * the handset's own headers turn into L"..." where wchar_t is 16 bits.  The
  * program's source is the same on both.
  */
-#ifndef CELLORA_COREDLL_H
-#define CELLORA_COREDLL_H
+#ifndef CELLORA_COREDLL_COREDLL_H
+#define CELLORA_COREDLL_COREDLL_H
 
 #include <stdarg.h>
 #include <stddef.h>

@@ -1,9 +1,8 @@
 // The desktop's services to a host of the real machine, shared by the
 // terminal and window hosts: the process's signals, the single copy (our
 // windows findable, other copies found and raised, their raises answered),
-// the close request, and the kernel's power reading with
-// its note said once.  Each of them reads its descriptor in the host's
-// loop through the Watches.  Internal to the platform layer.
+// the close request, and the kernel's power reading with its note said once.
+// Each of them reads its descriptor in the host's loop through the Watches.
 #ifndef CELLORA_DESKTOP_DESKTOP_H
 #define CELLORA_DESKTOP_DESKTOP_H
 

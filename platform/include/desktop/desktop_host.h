@@ -1,8 +1,7 @@
 // A host of the real machine, as the terminal and window hosts start from:
 // the monotonic clock, the desktop's services (desktop/desktop.h), the
-// kernel's power through them, and the wait on the desktop's descriptors.
-// A host adds its display: the metrics, and the frames presented.
-// Internal to the platform layer.
+// kernel's power through them, and the wait on the desktop's descriptors.  A
+// host adds its display: the metrics, and the frames presented.
 #ifndef CELLORA_DESKTOP_DESKTOP_HOST_H
 #define CELLORA_DESKTOP_DESKTOP_HOST_H
 

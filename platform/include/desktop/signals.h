@@ -1,13 +1,13 @@
-// The process's signals as a descriptor, for a host's event loop: the
-// signals that end or change the program are read from it in the loop, so
-// that they go through the program's own paths and wake it only when sent.
-// Beside it, the guard that ends the process when the loop can't: a loop
-// held in a call it can't wait on together with the descriptor (a write to
-// a terminal that was stopped, a toolkit's round trip to a display that
-// doesn't answer) would otherwise leave the signal pending for ever.
-// Shared by the terminal and window hosts.  Internal to the platform layer.
-#ifndef CELLORA_SIGNALS_SIGNALS_H
-#define CELLORA_SIGNALS_SIGNALS_H
+// The process's signals as a descriptor, for a host's event loop: the signals
+// that end or change the program are read from it in the loop, so that they
+// go through the program's own paths and wake it only when sent.  Beside it,
+// the guard that ends the process when the loop can't: a loop held in a call
+// it can't wait on together with the descriptor (a write to a terminal that
+// was stopped, a toolkit's round trip to a display that doesn't answer) would
+// otherwise leave the signal pending for ever.  Shared by the terminal and
+// window hosts.
+#ifndef CELLORA_DESKTOP_SIGNALS_H
+#define CELLORA_DESKTOP_SIGNALS_H
 
 #include <signal.h>
 

@@ -1,9 +1,9 @@
 // The descriptors a host's event loop waits on, each with the handler that
 // reads it: a host adds its own (keys, a display's connection) beside the
-// desktop's (signals, the single copy), and one wait serves them
-// all.  A host whose loop is another's (GLib's) owns the watches instead:
-// it is told of each one added or removed, whenever that is, and runs the
-// handlers from its own loop.  Internal to the platform layer.
+// desktop's (signals, the single copy), and one wait serves them all.  A host
+// whose loop is another's (GLib's) owns the watches instead: it is told of
+// each one added or removed, whenever that is, and runs the handlers from its
+// own loop.
 #ifndef CELLORA_DESKTOP_WATCHES_H
 #define CELLORA_DESKTOP_WATCHES_H
 

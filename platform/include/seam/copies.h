@@ -3,9 +3,9 @@
 // and every top-level window of ours is told here as it comes and goes, so
 // that the other copies can find it.  On the real machine the desktop sets
 // its SingleCopy (instance/single_copy.h) as a host starts; with none set,
-// the program is alone.  Internal to the platform layer.
-#ifndef CELLORA_COREDLL_COPIES_H
-#define CELLORA_COREDLL_COPIES_H
+// the program is alone.
+#ifndef CELLORA_SEAM_COPIES_H
+#define CELLORA_SEAM_COPIES_H
 
 #include "coredll/coredll.h"
 

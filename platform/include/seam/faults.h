@@ -1,7 +1,7 @@
 // Failures on demand, for tests of how the program copes when the platform
-// refuses it something.  Internal to the platform layer.
-#ifndef CELLORA_COREDLL_FAULTS_H
-#define CELLORA_COREDLL_FAULTS_H
+// refuses it something.
+#ifndef CELLORA_SEAM_FAULTS_H
+#define CELLORA_SEAM_FAULTS_H
 
 namespace platform {
 

@@ -4,9 +4,8 @@
 // message box up over the window.  A display host draws a frame and reads
 // nothing else of the windows; the text of a frame (FrameText) is what the
 // log, the scripted handset's show and a window's drawn-text file write.
-// Internal to the platform layer.
-#ifndef CELLORA_COREDLL_FRAME_H
-#define CELLORA_COREDLL_FRAME_H
+#ifndef CELLORA_SEAM_FRAME_H
+#define CELLORA_SEAM_FRAME_H
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
-// What the core services need from the machine they run on, and the one
-// thing they give a display: the clock and the wait, the power status, the
-// text metrics, and the frame to present.  The terminal, the window and the
-// scripted handset each provide one.  Internal to the platform layer.
-#ifndef CELLORA_COREDLL_HOST_H
-#define CELLORA_COREDLL_HOST_H
+// What the core services need from the machine they run on, and the one thing
+// they give a display: the clock and the wait, the power status, the text
+// metrics, and the frame to present.  The terminal, the window and the
+// scripted handset each provide one.
+#ifndef CELLORA_SEAM_HOST_H
+#define CELLORA_SEAM_HOST_H
 
 #include <cstdint>
 #include <string_view>

@@ -1,8 +1,7 @@
-// The user's input as a host delivers it, and what a host asks of the
-// windows beyond the frame: the text selected, the screen's new size.
-// Internal to the platform layer.
-#ifndef CELLORA_COREDLL_INPUT_H
-#define CELLORA_COREDLL_INPUT_H
+// The user's input as a host delivers it, and what a host asks of the windows
+// beyond the frame: the text selected, the screen's new size.
+#ifndef CELLORA_SEAM_INPUT_H
+#define CELLORA_SEAM_INPUT_H
 
 #include <cstddef>
 #include <string>

@@ -1,9 +1,8 @@
 // The handset's keypad on a host's keyboard: one table that every host and
 // the scripted handset read, so that a key has the same name and does the
-// same everywhere, and a soft key as a bar shows it.  Internal to the
-// platform layer.
-#ifndef CELLORA_COREDLL_KEYPAD_H
-#define CELLORA_COREDLL_KEYPAD_H
+// same everywhere, and a soft key as a bar shows it.
+#ifndef CELLORA_SEAM_KEYPAD_H
+#define CELLORA_SEAM_KEYPAD_H
 
 #include <cstddef>
 #include <string>

@@ -1,9 +1,9 @@
 // The one start-up sequence of the Linux programs: the standard descriptors
-// made sure of, the host's own options answered before anything runs, and
-// the program's WinMain run on the host.  Shared by the terminal, window
-// and scripted hosts.  Internal to the platform layer.
-#ifndef CELLORA_USAGE_STARTUP_H
-#define CELLORA_USAGE_STARTUP_H
+// made sure of, the host's own options answered before anything runs, and the
+// program's WinMain run on the host.  Shared by the terminal, window and
+// scripted hosts.
+#ifndef CELLORA_STARTUP_STARTUP_H
+#define CELLORA_STARTUP_STARTUP_H
 
 #include <optional>
 #include <string>

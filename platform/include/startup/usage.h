@@ -1,11 +1,11 @@
-// What a host's start answers before anything runs (--help, --version):
-// the keypad and the environment as a usage text lists them, the test
-// options that turn the platform's faults on (their usage lines and their
-// one parser, so that no main reaches the faults itself), and the status of
-// an answer written to standard output.  Shared by the terminal, window and scripted hosts.
-// Internal to the platform layer.
-#ifndef CELLORA_USAGE_USAGE_H
-#define CELLORA_USAGE_USAGE_H
+// What a host's start answers before anything runs (--help, --version): the
+// keypad and the environment as a usage text lists them, the test options
+// that turn the platform's faults on (their usage lines and their one parser,
+// so that no main reaches the faults itself), and the status of an answer
+// written to standard output.  Shared by the terminal, window and scripted
+// hosts.
+#ifndef CELLORA_STARTUP_USAGE_H
+#define CELLORA_STARTUP_USAGE_H
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 // The machine's monotonic clock, in milliseconds: what a host on a real
-// machine tells the time by.  Internal to the platform layer.
-#ifndef CELLORA_COREDLL_CLOCK_H
-#define CELLORA_COREDLL_CLOCK_H
+// machine tells the time by.
+#ifndef CELLORA_TEXT_CLOCK_H
+#define CELLORA_TEXT_CLOCK_H
 
 #include <time.h>
 

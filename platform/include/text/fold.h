@@ -1,9 +1,9 @@
 // Class names and titles compare without regard to case, here and across
 // processes alike: both sides are mapped to upper case one character at a
 // time, as the C library's UTF-8 locale maps them (only ASCII when that
-// locale is missing).  Internal to the platform layer.
-#ifndef CELLORA_COREDLL_FOLD_H
-#define CELLORA_COREDLL_FOLD_H
+// locale is missing).
+#ifndef CELLORA_TEXT_FOLD_H
+#define CELLORA_TEXT_FOLD_H
 
 #include <string>
 #include <string_view>

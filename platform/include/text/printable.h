@@ -1,8 +1,7 @@
 // Bytes from outside (a script, a path, another process) made safe to put in
-// a message for the user, and text as a display draws it.  Internal to the
-// platform layer.
-#ifndef CELLORA_COREDLL_PRINTABLE_H
-#define CELLORA_COREDLL_PRINTABLE_H
+// a message for the user, and text as a display draws it.
+#ifndef CELLORA_TEXT_PRINTABLE_H
+#define CELLORA_TEXT_PRINTABLE_H
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,6 @@
 // UTF-16 <-> UTF-8 for the host's edges (terminal, scripts, sockets).
-// Internal to the platform layer.
-#ifndef CELLORA_COREDLL_UTF_H
-#define CELLORA_COREDLL_UTF_H
+#ifndef CELLORA_TEXT_UTF_H
+#define CELLORA_TEXT_UTF_H
 
 #include <cstddef>
 #include <string>
