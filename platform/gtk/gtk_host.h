@@ -1,16 +1,20 @@
-// The real machine as the handset, shown in a window of the desktop with GTK
-// 4: the desktop host's clock, power and services (signals, the single copy),
-// shared with the terminal, and the window as screen and keypad.  The event
-// loop stays the core's: each Wait runs one iteration of GLib's main context,
-// in which the desktop's descriptors are GLib sources (each one as it is
-// added, whenever that is) and the core's next timer is the ready time of one
-// more.  Nothing polls and no thread of ours runs but the signals' exit
-// guard, which sleeps.  The window draws the frames the core presents and
-// reads nothing else of the program's windows.  The display's end is the
-// toolkit's: when the server goes away GTK ends the process (status 1), as it
-// does any program of its own.  Nothing is lost: the single-copy lock goes
-// with the process, and the next copy takes the socket over.  Private to
-// gtk/.
+// The real machine as the handset, shown in a window of the desktop with
+// GTK 4: the desktop host's clock, power and services (signals, the
+// single copy), shared with the terminal, and the window as screen
+// and keypad.
+//
+// The event loop stays the core's: each Wait runs one iteration of GLib's
+// main context, in which the desktop's descriptors are GLib sources (each
+// one as it is added, whenever that is) and the core's next timer is the
+// ready time of one more.  Nothing polls, and no thread of ours runs but
+// the signals' exit guard, which sleeps.  The window draws the frames the
+// core presents and reads nothing else of the program's windows.
+//
+// The display's end is the toolkit's: when the server goes away GTK ends
+// the process (status 1), as it does any program of its own.  Nothing is
+// lost: the single-copy lock goes with the process, and the next copy
+// takes the socket over.
+// Private to gtk/.
 #ifndef CELLORA_GTK_GTK_HOST_H
 #define CELLORA_GTK_GTK_HOST_H
 
