@@ -6,8 +6,8 @@
 // The event loop stays the core's: each Wait runs one iteration of GLib's
 // main context, in which the desktop's descriptors are GLib sources (each
 // one as it is added, whenever that is) and the core's next timer is the
-// ready time of one more.  Nothing polls, and no thread of ours runs but
-// the signals' exit guard, which sleeps.  The window draws the frames the
+// ready time of one more.  Nothing polls; the threads of ours beside it,
+// the signals' exit guard and the battery's reader, sleep until needed.  The window draws the frames the
 // core presents and reads nothing else of the program's windows.
 //
 // The display's end is the toolkit's: when the server goes away GTK ends
