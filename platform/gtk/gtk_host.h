@@ -7,8 +7,9 @@
 // main context, in which the desktop's descriptors are GLib sources (each
 // one as it is added, whenever that is) and the core's next timer is the
 // ready time of one more.  Nothing polls; the threads of ours beside it,
-// the signals' exit guard and the battery's reader, sleep until needed.  The window draws the frames the
-// core presents and reads nothing else of the program's windows.
+// the signals' exit guard and the battery's reader, sleep until needed.
+// The window draws the frames the core presents and reads nothing else of
+// the program's windows.
 //
 // The display's end is the toolkit's: when the server goes away GTK ends
 // the process (status 1), as it does any program of its own.  Nothing is
