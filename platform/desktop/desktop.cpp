@@ -23,6 +23,12 @@ bool IsEnding(int signo)
 
 } // namespace
 
+bool ErrorOutputHasRoom()
+{
+    pollfd err{STDERR_FILENO, POLLOUT, 0};
+    return poll(&err, 1, 0) == 1 && (err.revents & POLLOUT);
+}
+
 Desktop::Desktop(const char *program) : singleCopy(program), program_(program) {}
 
 Desktop::~Desktop()
@@ -79,6 +85,10 @@ void Desktop::OpenSingleCopy(std::function<std::string()> where)
 
 void Desktop::Close()
 {
+    // Not waited for either.
+    if (!toldLater_.empty() && ErrorOutputHasRoom())
+        fputs(toldLater_.c_str(), stderr);
+    toldLater_.clear();
     if (!singleCopyOpen_)
         return;
     singleCopyOpen_ = false;
@@ -91,8 +101,10 @@ void Desktop::Tell(const std::string &line)
 {
     if (tell)
         tell(line);
-    else
+    else if (toldLater_.empty() && ErrorOutputHasRoom())
         fprintf(stderr, "%s\n", line.c_str());
+    else
+        toldLater_ += line + "\n";
 }
 
 void Desktop::ReadPower(SYSTEM_POWER_STATUS_EX &status)

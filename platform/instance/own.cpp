@@ -82,9 +82,16 @@ SingleCopy::State::Own SingleCopy::State::TryOwn(const std::string &key, pid_t &
     holder = 0;
     int lockFd = -1;
     for (int attempt = 0; lockFd < 0; ++attempt) {
-        lockFd = openat(dirFd, Name(key, ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Not blocking: a pipe or a device in its place is opened at once, to be refused.
+        lockFd = openat(dirFd, Name(key, ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                        0600);
         if (lockFd < 0)
             return Unlockable(key, OpenError(errno), holder);
+        struct stat opened;
+        if (fstat(lockFd, &opened) == 0 && !S_ISREG(opened.st_mode)) {
+            close(lockFd);
+            return Unlockable(key, "is not a plain file, not a lock file", holder);
+        }
         if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
             int err = errno;
             if (err == EWOULDBLOCK)

@@ -72,8 +72,7 @@ void TerminalHost::Stop()
     // Not waited for either: standard error is most often the terminal
     // that took no more output.
     if (!toldLater_.empty()) {
-        pollfd err{STDERR_FILENO, POLLOUT, 0};
-        if (poll(&err, 1, 0) == 1 && (err.revents & POLLOUT))
+        if (ErrorOutputHasRoom())
             fputs(toldLater_.c_str(), stderr);
         toldLater_.clear();
     }
@@ -86,7 +85,8 @@ int TerminalHost::ExitStatus(int programStatus) const
 
 void TerminalHost::Tell(const std::string &line)
 {
-    if (screen_.IsOpen())
+    // Kept while the screen is up, and while standard error takes nothing.
+    if (screen_.IsOpen() || !toldLater_.empty() || !ErrorOutputHasRoom())
         toldLater_ += line + "\n";
     else
         fprintf(stderr, "%s\n", line.c_str());
@@ -100,8 +100,8 @@ bool TerminalHost::OpenScreen()
         return false;
     if (!screen_.Open()) {
         const char *term = getenv("TERM");
-        fprintf(stderr, "cellora: can't drive a terminal of type \"%s\"; writing the reports as text instead\n",
-                term ? term : "");
+        Tell(std::string("cellora: can't drive a terminal of type \"") + (term ? term : "") +
+             "\"; writing the reports as text instead");
         screenFailed_ = true;
         readKeys_ = false;
         return false;
@@ -227,7 +227,7 @@ void TerminalHost::LogWritten(bool ok)
     }
     // The reader has gone (quietly), or the output failed.
     if (int error = log_.Error())
-        fprintf(stderr, "cellora: can't write the report: %s\n", strerror(error));
+        Tell(std::string("cellora: can't write the report: ") + strerror(error));
     desktop_.Loop().Remove(log_.Fd());
     AskToClose();
 }

@@ -16,6 +16,10 @@
 
 namespace platform {
 
+// True when standard error takes a line now, without waiting: a reader
+// that stopped reading would otherwise hold up the loop in the write.
+bool ErrorOutputHasRoom();
+
 class Desktop final {
 public:
     // program: the name the user's messages start with.
@@ -46,7 +50,8 @@ public:
     SingleCopy singleCopy;
 
     // How the user of this copy is told something: on standard error by
-    // default.  A host that holds the terminal keeps it for later.
+    // default, or at the close while standard error takes nothing.  A host
+    // that holds the terminal keeps it for later.
     std::function<void(const std::string &line)> tell;
 
     // The descriptors the loop waits on, ours among them.
@@ -70,6 +75,7 @@ private:
     Watches watches_;
     PowerSupplyReader power_{PowerSupplyFolder()};
     bool powerRead_ = false;
+    std::string toldLater_;
 };
 
 } // namespace platform

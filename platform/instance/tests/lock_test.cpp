@@ -217,6 +217,12 @@ const Broken kBroken[] = {
          (void)!symlink(scratch.c_str(), lock.c_str());
      },
      nullptr, "is a symbolic link, not our own file", ""},
+    {"NamedPipe",
+     [](const std::string &lock, const std::string &) {
+         unlink(lock.c_str());
+         mkfifo(lock.c_str(), 0600);
+     },
+     nullptr, "is not a plain file, not a lock file", ""},
     {"Mode000",
      [](const std::string &lock, const std::string &) {
          close(open(lock.c_str(), O_CREAT | O_WRONLY, 0600));

@@ -698,6 +698,52 @@ class LogTest(unittest.TestCase):
                     proc.wait()
                     proc.stderr.close()
 
+    def test_standard_error_that_takes_nothing(self):
+        # Standard error a pipe nobody reads, and a note to say there: the
+        # note waits for the close, and meanwhile a second copy is answered.
+        r, w = os.pipe()
+        try:
+            fcntl.fcntl(w, fcntl.F_SETPIPE_SZ, 4096)
+            os.set_blocking(w, False)
+            filled = 0
+            try:
+                while True:
+                    filled += os.write(w, b"-" * 4096)
+            except BlockingIOError:
+                pass
+            os.set_blocking(w, True)
+            root = os.path.join(self.dir.name, "stuck-err")
+            os.mkdir(root)
+            env = make_world(root)
+            env["CELLORA_POWER_SUPPLY"] = os.path.join(root, "none")
+            proc = subprocess.Popen([CELLORA], env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=w)
+            try:
+                self.assertEqual(read_until(proc.stdout, b"\n\n").decode().split("\n")[0], " level : 255%")
+                second = subprocess.run([CELLORA], env=env, stdin=subprocess.DEVNULL,
+                                        capture_output=True, timeout=WAIT_S)
+                self.assertRegex(second.stderr.decode(),
+                                 r"^cellora: %s is already running and writing its reports to a pipe "
+                                 % re.escape(TITLE))
+                self.assertEqual(os.read(r, filled), b"-" * filled)
+                proc.terminate()
+                self.assertEqual(proc.wait(timeout=WAIT_S), 0)
+                os.close(w)
+                w = -1
+                got = b""
+                while chunk := os.read(r, 65536):
+                    got += chunk
+                self.assertEqual(got.decode(), "cellora: %s\n" % no_battery_note(
+                    env["CELLORA_POWER_SUPPLY"], "No such file or directory"))
+            finally:
+                proc.kill()
+                proc.wait()
+                proc.stdout.close()
+        finally:
+            os.close(r)
+            if w >= 0:
+                os.close(w)
+
     def test_reader_that_reads_nothing(self):
         # cellora | sleep infinity, once the pipe is full: a signal still ends
         # it at once and a second copy is still answered; a reader that
