@@ -1,8 +1,11 @@
 #include "gtk_host.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -111,6 +114,23 @@ gboolean WatchReady(int fd, GIOCondition condition, gpointer data)
     return G_SOURCE_CONTINUE;
 }
 
+// How many descriptors the toolkit is given room for: its main context's
+// wake-up, the display's connection, the session bus, the settings' and
+// icons' files.  Measured: from 20 open in all it starts without a word.
+constexpr int kToolkitDescriptors = 16;
+
+// Whether that many more descriptors can be opened now.
+bool DescriptorsLeft(int wanted)
+{
+    int opened[kToolkitDescriptors];
+    int n = 0;
+    while (n < wanted && (opened[n] = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0)
+        ++n;
+    for (int i = 0; i < n; ++i)
+        close(opened[i]);
+    return n == wanted;
+}
+
 } // namespace
 
 GtkHost::GtkHost() : DesktopHost(kProgram) {}
@@ -142,6 +162,15 @@ bool GtkHost::Start()
     // The desktop's id goes to each window as its Wayland app id.
     g_set_prgname(kAppName);
     g_set_application_name(kAppName);
+    // The toolkit ends the process with a trap when it can't make a
+    // descriptor of its own: the user is told why instead.
+    if (!DescriptorsLeft(kToolkitDescriptors)) {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        fprintf(stderr, "%s: too few file descriptors left to open a window (the limit is %llu: ulimit -n)\n",
+                kProgram, static_cast<unsigned long long>(limit.rlim_cur));
+        return false;
+    }
     if (!gtk_init_check()) {
         const char *x = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
         fprintf(stderr, "%s: can't open a display (DISPLAY=\"%s\", WAYLAND_DISPLAY=\"%s\")\n", kProgram,

@@ -23,6 +23,7 @@ exist, so GLib starts none) and accessibility is off (GTK_A11Y=none).
 
 import ctypes
 import os
+import resource
 import re
 import shutil
 import signal
@@ -581,6 +582,15 @@ class X11Test(WindowTest, unittest.TestCase):
         # Nothing was drawn, and no copy was registered.
         self.assertIsNone(self.drawn())
         self.assertEqual(os.listdir(self.env["XDG_RUNTIME_DIR"]), [])
+
+    def test_too_few_descriptors_is_said_not_a_crash(self):
+        # The toolkit traps when it can't make its own descriptors.
+        def few():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (8, 8))
+        run = subprocess.run([CELLORA_GTK], env=self.env, capture_output=True, text=True, timeout=WAIT_S,
+                             preexec_fn=few)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertIn("cellora-gtk: too few file descriptors left to open a window (the limit is 8", run.stderr)
 
     def test_soft_keys_are_touch_sized_and_a_blank_one_is_blank(self):
         p = self.start()
