@@ -37,7 +37,7 @@ cellora_packages() {
         test)
             packages+=(libgtest-dev libgmock-dev python3 tmux
                        g++-mingw-w64-x86-64 wine wine64 xvfb xauth
-                       x11-apps netpbm xdotool weston mutter "${package[@]}") ;;
+                       x11-apps x11-utils netpbm xdotool weston mutter "${package[@]}") ;;
         package)
             packages+=("${package[@]}") ;;
         arm64)
