@@ -751,6 +751,8 @@ GtkWidget *TopWindow::NewPrimaryMenu()
 
     GtkWidget *button = gtk_menu_button_new();
     gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(button), "open-menu-symbolic");
+    // Flat, as the desktop's own programs draw their header bar's buttons.
+    gtk_menu_button_set_has_frame(GTK_MENU_BUTTON(button), FALSE);
     // The menu made when first opened, as few open it: the window's start
     // pays for the button alone.
     gtk_menu_button_set_create_popup_func(GTK_MENU_BUTTON(button), WindowInput::MakeMenu, nullptr, nullptr);
