@@ -247,6 +247,7 @@ bool WriteStraight(const std::string &bytes)
 struct Ending {
     std::atomic<bool> armed{false};
     std::atomic<bool> titleSet{false};
+    std::atomic<bool> cutShort{false}; // what was sent may end inside a sequence
     bool haveModes = false;
     termios modes{};
     char leave[256] = {};
@@ -461,6 +462,7 @@ struct Screen::Output {
             }
         }
         unsent.erase(0, done);
+        ending.cutShort = !unsent.empty();
         return unsent.empty();
     }
 
@@ -521,9 +523,14 @@ void RestoreTerminalNow()
         return;
     // One try: what doesn't fit now is not waited for.
     static const char kTitleBack[] = "\033[23;0t";
-    char out[sizeof ending.leave + sizeof kTitleBack];
-    size_t n = ending.leaveLength;
-    memcpy(out, ending.leave, n);
+    char out[1 + sizeof ending.leave + sizeof kTitleBack];
+    size_t n = 0;
+    // A frame sent in part may have stopped inside an escape sequence,
+    // which CAN ends.
+    if (ending.cutShort)
+        out[n++] = '\030';
+    memcpy(out + n, ending.leave, ending.leaveLength);
+    n += ending.leaveLength;
     if (ending.titleSet) {
         memcpy(out + n, kTitleBack, sizeof kTitleBack - 1);
         n += sizeof kTitleBack - 1;
