@@ -6,6 +6,7 @@
 #define CELLORA_TERMINAL_SCREEN_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,8 +38,7 @@ constexpr int kMaxRows = 512;
 void ClampToScreen(int &cols, int &rows);
 
 // Whether the terminal on standard output takes more output now: false
-// while it is stopped (Ctrl-S) or nobody reads it.  The screen is drawn only
-// then, since curses waits in its writes for as long as they take.
+// while it is stopped (Ctrl-S) or nobody reads it.
 bool TerminalHasRoom();
 
 // Puts the terminal's modes back as they were before the screen took it,
@@ -50,20 +50,31 @@ void RestoreTerminalNow();
 
 class Screen {
 public:
-    Screen() = default;
+    Screen();
     Screen(const Screen &) = delete;
     Screen &operator=(const Screen &) = delete;
     ~Screen();
 
     // Takes over the terminal on standard output, with keys read from
     // standard input.  False (and nothing changed) when the terminal type is
-    // one ncurses can't drive.
+    // one ncurses can't drive.  Curses draws into a pipe of ours, which a
+    // thread of ours empties into memory as it fills, and the screen sends
+    // that to the terminal through a descriptor of its own that doesn't
+    // wait (SendOutput), so no frame of any size waits for the terminal.
+    // Without such a descriptor (no /proc), curses writes to the terminal
+    // itself, and is drawn only while the terminal has room.
     bool Open();
-    // Gives the terminal back exactly as it was found; when it takes no
-    // output now, as much of it as can be without waiting
-    // (RestoreTerminalNow).
+    // Gives the terminal back exactly as it was found; what of that the
+    // terminal doesn't take within half a second is dropped (its modes are
+    // put back all the same).
     void Close();
     bool IsOpen() const { return screen_ != nullptr; }
+
+    // Sends what the terminal takes now of the output not yet sent: true
+    // once none is left, and a frame can be drawn.  The descriptor to watch
+    // for room meanwhile is OutputFd.
+    bool SendOutput();
+    int OutputFd() const;
 
     void Size(int &cols, int &rows) const;
     // What the keys are read through: a window of its own that nothing is
@@ -75,7 +86,7 @@ public:
 
     // Draws the frame whole; forceWhole repaints every cell, not just the
     // changed ones (after a resize, or when something else drew over us).
-    // Called only while the terminal has room (TerminalHasRoom).
+    // Called only once earlier output has gone (SendOutput).
     void Draw(const Frame &frame, bool forceWhole);
     // Visible bell, or the audible one where the terminal has none.  The
     // screen turns back at FlashEndsAt (UINT64_MAX: not flashing), when the
@@ -101,7 +112,14 @@ public:
 private:
     // The terminal's window title as the window's while the screen is ours.
     void SetTitle(const std::u16string &title);
+    // After what curses has sent: a title or the flash moves no cursor, so
+    // curses's picture of the screen still holds.  False, with nothing
+    // written, only where curses writes to the terminal itself and the
+    // terminal takes no output now.
+    bool WriteOut(const std::string &bytes);
 
+    struct Output;
+    std::unique_ptr<Output> out_; // null: curses writes to the terminal itself
     SCREEN *screen_ = nullptr;
     WINDOW *keys_ = nullptr;
     bool titles_ = false;    // the terminal takes titles

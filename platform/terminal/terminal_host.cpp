@@ -63,6 +63,9 @@ void TerminalHost::Stop()
     // Said before the screen opened; said again now that it is gone.
     if (screen_.IsOpen() && !desktop_.NoBatteryNote().empty())
         toldLater_.insert(0, "cellora: " + desktop_.NoBatteryNote() + "\n");
+    if (waitingForRoom_ >= 0)
+        desktop_.Loop().Remove(waitingForRoom_); // the screen's descriptor goes with it
+    waitingForRoom_ = -1;
     screen_.Close();
     // What the output takes now of reports still waiting; the rest is not
     // waited for.
@@ -115,8 +118,12 @@ bool TerminalHost::OpenScreen()
 void TerminalHost::Wait(uint64_t deadlineMs)
 {
     DesktopHost::Wait(std::min(deadlineMs, screen_.FlashEndsAt()));
-    if (screen_.FlashEndsAt() <= NowMs() && !screen_.EndFlash())
-        redrawWhole_ = true; // turned back with the frame, once it can be drawn
+    if (screen_.FlashEndsAt() <= NowMs()) {
+        if (!screen_.EndFlash())
+            redrawWhole_ = true; // turned back with the frame, once it can be drawn
+        else
+            OutputStuck(); // sent on as the terminal makes room
+    }
     // A resize that left the window as it was is drawn here: the core
     // presents only frames that changed.
     if (redrawWhole_)
@@ -184,13 +191,18 @@ void TerminalHost::Present(const Frame &frame)
 
 bool TerminalHost::OutputStuck()
 {
-    if (TerminalHasRoom())
+    // Before the screen is taken the terminal is asked for room, and
+    // watched on standard output; after, the screen sends what it holds.
+    int fd = screen_.IsOpen() ? screen_.OutputFd() : STDOUT_FILENO;
+    if (screen_.IsOpen() ? screen_.SendOutput() : TerminalHasRoom())
         return false;
-    if (!waitingForRoom_) {
-        waitingForRoom_ = true;
-        desktop_.Loop().Add(STDOUT_FILENO, POLLOUT, [this](short revents) {
-            waitingForRoom_ = false;
-            desktop_.Loop().Remove(STDOUT_FILENO);
+    if (waitingForRoom_ != fd) {
+        if (waitingForRoom_ >= 0)
+            desktop_.Loop().Remove(waitingForRoom_);
+        waitingForRoom_ = fd;
+        desktop_.Loop().Add(fd, POLLOUT, [this, fd](short revents) {
+            waitingForRoom_ = -1;
+            desktop_.Loop().Remove(fd);
             if (revents & (POLLERR | POLLHUP | POLLNVAL))
                 AskToClose(); // the terminal has gone
             else
@@ -234,8 +246,9 @@ void TerminalHost::LogWritten(bool ok)
 
 void TerminalHost::Show()
 {
-    // Drawn only once the terminal takes it, the newest frame then: curses
-    // would wait in its writes, and nothing else would be served meanwhile.
+    // Drawn only once the frame before has gone to the terminal, the newest
+    // frame then: the output held stays a frame's worth, and a terminal that
+    // takes nothing gets no more.
     if (wantScreen_ && !screenFailed_ && OutputStuck())
         return;
     if (OpenScreen()) {
@@ -248,6 +261,7 @@ void TerminalHost::Show()
             screen_.Flash(NowMs());
             flash_ = false;
         }
+        OutputStuck(); // what the terminal didn't take yet goes as it makes room
         return;
     }
     flash_ = false;

@@ -67,7 +67,7 @@ private:
     bool drawn_ = false;
     bool redrawWhole_ = false;
     bool flash_ = false;
-    bool waitingForRoom_ = false; // the terminal's output watched for room
+    int waitingForRoom_ = -1;   // the terminal's output watched for room on this
     std::string toldLater_;     // for after the screen
 };
 

@@ -11,6 +11,9 @@ are made in $TMPDIR, which the build points into the build tree.
 
 import fcntl
 import os
+import pty
+import struct
+import termios
 import re
 import select
 import shlex
@@ -545,6 +548,66 @@ class ScreenTest(unittest.TestCase):
                 self.assertNotEqual(self.exit_code(), "still running")
                 self.assertLess(time.monotonic() - sent, 2.0, "seconds to end")
                 self.assert_terminal_given_back()
+
+    def test_terminal_that_nobody_reads(self):
+        # A terminal whose other end stops reading (a frozen remote session)
+        # still says it has room while any is left: frames larger than that,
+        # drawn by resizing it, must not hold up the keys, a second copy or
+        # the end; the newest frame is drawn once it is read again, and a
+        # signal while it is still unread ends the program at once.
+        for read_again in (True, False):
+            with self.subTest(read_again=read_again):
+                self.run_unread_terminal(read_again)
+
+    def run_unread_terminal(self, read_again):
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        before = termios.tcgetattr(slave)
+
+        def size(rows, cols):
+            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+
+        def read_master(marker, timeout=WAIT_S):
+            data, deadline = b"", time.monotonic() + timeout
+            while marker not in data:
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([master], [], [], left)[0]:
+                    break
+                try:
+                    data += os.read(master, 65536)
+                except OSError:
+                    break
+            return data
+
+        size(50, 200)
+        env = dict(self.env, TERM="xterm-256color")
+        program = subprocess.Popen([CELLORA], stdin=slave, stdout=slave, stderr=slave, env=env,
+                                   start_new_session=True)
+        try:
+            self.assertIn(b"88%", read_master(b"88%"), "no first report")
+            # From here nobody reads: each resize asks for the whole screen anew.
+            for i in range(15):
+                size(60 + 7 * i, 250 + 13 * i)
+                os.kill(program.pid, signal.SIGWINCH)
+                time.sleep(0.05)
+            os.write(master, b"onetwo")
+            second = subprocess.run([CELLORA], env=self.env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=WAIT_S)
+            self.assertEqual(second.returncode, 0)
+            self.assertRegex(second.stderr.decode(), r"^cellora: %s is already running on the terminal " % TITLE)
+            if read_again:
+                # The frames held are sent, then the newest, with the keys.
+                self.assertIn(b"shareonetwo", read_master(b"shareonetwo"), "the newest frame not drawn")
+            sent = time.monotonic()
+            os.kill(program.pid, signal.SIGTERM)
+            self.assertEqual(program.wait(timeout=WAIT_S), 0)
+            self.assertLess(time.monotonic() - sent, 2.0, "seconds to end")
+            self.assertEqual(termios.tcgetattr(slave), before, "the terminal's modes not given back")
+        finally:
+            if program.poll() is None:  # the next case finds no copy left over
+                program.kill()
+                program.wait()
 
 
 class LogTest(unittest.TestCase):
