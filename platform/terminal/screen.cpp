@@ -6,28 +6,23 @@
 #include <curses.h>
 
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 #include <wchar.h>
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "curses_output.h"
 #include "text/printable.h"
 #include "text/utf.h"
 #include "desktop/signals.h"
@@ -311,23 +306,6 @@ bool TakesTitles()
     return false;
 }
 
-// A descriptor of our own to the terminal on standard output, that doesn't
-// wait in writes: opened afresh, so that the flag is on our open file and not
-// on the one the shell shares.  -1 when it can't be had.
-int OpenTerminalNonBlocking()
-{
-    struct stat st, own;
-    if (fstat(STDOUT_FILENO, &st) != 0)
-        return -1;
-    int fd = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0 && (fstat(fd, &own) != 0 || own.st_dev != st.st_dev || own.st_ino != st.st_ino ||
-                    own.st_rdev != st.st_rdev)) {
-        close(fd);
-        fd = -1;
-    }
-    return fd;
-}
-
 // The modes curses gives the terminal for its screen, set by hand since
 // curses only has the pipe: keys one at a time without echo, Ctrl-C still a
 // signal (cbreak, not raw), Enter as it comes and no newline translation
@@ -345,143 +323,6 @@ void SetScreenModes(termios modes)
 }
 
 } // namespace
-
-// What curses writes, on its way to the terminal: a pipe curses writes into
-// and a thread that empties it into memory as fast as curses fills it, so
-// that curses never waits whatever the frame's size; and the bytes not yet
-// taken by the terminal, sent by the loop through a descriptor that doesn't
-// wait.  A frame is drawn only once the one before has gone, so what is held
-// is a frame's worth at most.
-struct Screen::Output {
-    int tty = -1;
-    int readEnd = -1;
-    FILE *writeEnd = nullptr; // curses's
-    std::thread drain;
-    std::mutex lock;
-    std::string drained;      // taken from the pipe (under lock)
-    std::string unsent;       // the loop's: for the terminal, in order
-
-    ~Output()
-    {
-        CloseWriteEnd();
-        if (readEnd >= 0)
-            close(readEnd);
-        if (tty >= 0)
-            close(tty);
-    }
-
-    bool Start()
-    {
-        tty = OpenTerminalNonBlocking();
-        int fds[2];
-        if (tty < 0 || pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        readEnd = fds[0];
-        writeEnd = fdopen(fds[1], "w");
-        if (!writeEnd) {
-            close(fds[1]);
-            return false;
-        }
-        // The loop reads what the thread hasn't without waiting.
-        fcntl(readEnd, F_SETFL, fcntl(readEnd, F_GETFL) | O_NONBLOCK);
-        // Signals stay with the loop's thread.
-        sigset_t all, old;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &old);
-        try {
-            drain = std::thread([this] { Drain(); });
-        } catch (...) {
-        }
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        return drain.joinable();
-    }
-
-    void Drain()
-    {
-        char buf[65536];
-        for (;;) {
-            pollfd in{readEnd, POLLIN, 0};
-            if (poll(&in, 1, -1) < 0 && errno != EINTR)
-                return;
-            std::lock_guard<std::mutex> hold(lock);
-            ssize_t n = read(readEnd, buf, sizeof buf);
-            if (n > 0)
-                drained.append(buf, size_t(n));
-            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                return; // curses's end closed
-        }
-    }
-
-    // Once curses is done with the pipe: the thread sees its end.
-    void CloseWriteEnd()
-    {
-        if (writeEnd)
-            fclose(writeEnd);
-        writeEnd = nullptr;
-        if (drain.joinable())
-            drain.join();
-    }
-
-    // All curses has written so far, behind what is still unsent.
-    void Collect()
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        char buf[65536];
-        ssize_t n;
-        while (readEnd >= 0 && (n = read(readEnd, buf, sizeof buf)) > 0)
-            drained.append(buf, size_t(n));
-        if (unsent.empty())
-            unsent.swap(drained);
-        else
-            unsent += drained;
-        drained.clear();
-    }
-
-    void Add(const std::string &bytes)
-    {
-        Collect();
-        unsent += bytes;
-    }
-
-    // What the terminal takes now: true once nothing is left.
-    bool Send()
-    {
-        Collect();
-        size_t done = 0;
-        while (done < unsent.size()) {
-            ssize_t n = write(tty, unsent.data() + done, unsent.size() - done);
-            if (n > 0)
-                done += size_t(n);
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else if (n < 0 && errno == EAGAIN)
-                break;
-            else {
-                done = unsent.size(); // the terminal has gone: nothing to keep it for
-                break;
-            }
-        }
-        unsent.erase(0, done);
-        ending.cutShort = !unsent.empty();
-        return unsent.empty();
-    }
-
-    // At the end: what the terminal takes within the time given.
-    void SendWithin(int ms)
-    {
-        timespec start;
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        while (!Send()) {
-            timespec now;
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            int left = ms - int((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
-            pollfd out{tty, POLLOUT, 0};
-            if (left <= 0 || poll(&out, 1, left) <= 0)
-                break;
-        }
-        unsent.clear();
-    }
-};
 
 int CellsOf(char32_t c)
 {
@@ -551,18 +392,22 @@ bool Screen::WriteOut(const std::string &bytes)
     if (!out_)
         return WriteStraight(bytes);
     out_->Add(bytes);
-    out_->Send();
+    SendOutput();
     return true;
 }
 
 bool Screen::SendOutput()
 {
-    return out_ ? out_->Send() : TerminalHasRoom();
+    if (!out_)
+        return TerminalHasRoom();
+    bool sent = out_->Send();
+    ending.cutShort = !sent; // the terminal's last bytes may end inside a sequence
+    return sent;
 }
 
 int Screen::OutputFd() const
 {
-    return out_ ? out_->tty : STDOUT_FILENO;
+    return out_ ? out_->TerminalFd() : STDOUT_FILENO;
 }
 
 bool Screen::Open()
@@ -573,10 +418,10 @@ bool Screen::Open()
     // Whatever size the environment claims, the screen starts small and
     // takes up the terminal's own size, clamped, below.
     use_env(FALSE);
-    out_ = std::make_unique<Output>();
+    out_ = std::make_unique<CursesOutput>();
     if (!ending.haveModes || !out_->Start())
         out_.reset();
-    screen_ = newterm(nullptr, out_ ? out_->writeEnd : stdout, stdin);
+    screen_ = newterm(nullptr, out_ ? out_->CursesEnd() : stdout, stdin);
     if (!screen_) {
         out_.reset();
         return false;
@@ -667,7 +512,7 @@ void Screen::Close()
     delscreen(screen_);
     screen_ = nullptr;
     if (out_) {
-        out_->CloseWriteEnd();
+        out_->CloseCursesEnd();
         tcsetattr(STDOUT_FILENO, TCSANOW, &ending.modes);
     }
     // Until here the ending's guard, if this waits after all, puts back the
@@ -681,7 +526,7 @@ void Screen::Close()
         WriteOut("\033[23;0t"); // the title the terminal had
     titleSet_ = false;
     if (out_) {
-        out_->SendWithin(500);
+        ending.cutShort = !out_->SendWithin(500);
         out_.reset();
     }
 }

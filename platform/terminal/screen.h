@@ -18,6 +18,8 @@ typedef struct _win_st WINDOW;
 
 namespace platform::terminal {
 
+class CursesOutput;
+
 // The cells a character takes, as the user's locale (taken up by the host
 // before anything is laid out) gives them: two for a wide East Asian one,
 // none for one that combines with the character before it, one for any
@@ -118,8 +120,7 @@ private:
     // terminal takes no output now.
     bool WriteOut(const std::string &bytes);
 
-    struct Output;
-    std::unique_ptr<Output> out_; // null: curses writes to the terminal itself
+    std::unique_ptr<CursesOutput> out_; // null: curses writes to the terminal itself
     SCREEN *screen_ = nullptr;
     WINDOW *keys_ = nullptr;
     bool titles_ = false;    // the terminal takes titles
