@@ -30,6 +30,9 @@ public:
     ReadingThread(const ReadingThread &) = delete;
     ReadingThread &operator=(const ReadingThread &) = delete;
 
+    // Starts the thread, unless it runs already; false, with ThreadError
+    // set, when it can't be.  Run starts it too.
+    bool Start();
     // Makes the reading on the thread; reading is changed only when it
     // was Answered.
     Outcome Run(FolderReading &reading);
@@ -39,7 +42,6 @@ public:
 private:
     struct Shared;
 
-    bool Start();
     static void *Serve(void *shared);
 
     uint64_t deadlineMs_;

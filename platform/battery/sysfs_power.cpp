@@ -63,6 +63,11 @@ PowerSupplyReader::PowerSupplyReader(const char *folder, uint64_t deadlineMs)
     : folder_(folder ? folder : ""), hasFolder_(folder != nullptr), lastGood_(std::make_unique<LastGood>()),
       thread_(std::make_unique<ReadingThread>(deadlineMs))
 {
+    // Started with the reader, so that a first reading finds it there even
+    // when it comes with no descriptor to spare; one that fails is tried
+    // again at each reading.
+    if (hasFolder_)
+        thread_->Start();
 }
 
 PowerSupplyReader::~PowerSupplyReader() = default;
