@@ -85,7 +85,6 @@ void Desktop::OpenSingleCopy(std::function<std::string()> where)
 
 void Desktop::Close()
 {
-    // Not waited for either.
     if (!toldLater_.empty() && ErrorOutputHasRoom())
         fputs(toldLater_.c_str(), stderr);
     toldLater_.clear();
@@ -99,12 +98,15 @@ void Desktop::Close()
 
 void Desktop::Tell(const std::string &line)
 {
-    if (tell)
-        tell(line);
-    else if (toldLater_.empty() && ErrorOutputHasRoom())
+    if (toldLater_.empty() && !(holdTold && holdTold()) && ErrorOutputHasRoom())
         fprintf(stderr, "%s\n", line.c_str());
     else
         toldLater_ += line + "\n";
+}
+
+void Desktop::TellAgainFirst(const std::string &line)
+{
+    toldLater_.insert(0, line + "\n");
 }
 
 void Desktop::ReadPower(SYSTEM_POWER_STATUS_EX &status)

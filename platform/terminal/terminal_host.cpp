@@ -29,7 +29,7 @@ constexpr int kMinCols = 2;
 
 TerminalHost::TerminalHost() : DesktopHost("cellora"), log_(STDOUT_FILENO)
 {
-    desktop_.tell = [this](const std::string &line) { Tell(line); };
+    desktop_.holdTold = [this] { return screen_.IsOpen(); };
 }
 
 TerminalHost::~TerminalHost()
@@ -62,7 +62,7 @@ void TerminalHost::Stop()
 {
     // Said before the screen opened; said again now that it is gone.
     if (screen_.IsOpen() && !desktop_.NoBatteryNote().empty())
-        toldLater_.insert(0, "cellora: " + desktop_.NoBatteryNote() + "\n");
+        desktop_.TellAgainFirst("cellora: " + desktop_.NoBatteryNote());
     if (waitingForRoom_ >= 0)
         desktop_.Loop().Remove(waitingForRoom_); // the screen's descriptor goes with it
     waitingForRoom_ = -1;
@@ -71,28 +71,14 @@ void TerminalHost::Stop()
     // waited for.
     if (!log_.Gone())
         log_.Flush();
+    // What was held for standard error, if it takes it: most often it is
+    // the terminal that took no more output, not waited for either.
     desktop_.Close();
-    // Not waited for either: standard error is most often the terminal
-    // that took no more output.
-    if (!toldLater_.empty()) {
-        if (ErrorOutputHasRoom())
-            fputs(toldLater_.c_str(), stderr);
-        toldLater_.clear();
-    }
 }
 
 int TerminalHost::ExitStatus(int programStatus) const
 {
     return log_.Error() ? 1 : programStatus;
-}
-
-void TerminalHost::Tell(const std::string &line)
-{
-    // Kept while the screen is up, and while standard error takes nothing.
-    if (screen_.IsOpen() || !toldLater_.empty() || !ErrorOutputHasRoom())
-        toldLater_ += line + "\n";
-    else
-        fprintf(stderr, "%s\n", line.c_str());
 }
 
 bool TerminalHost::OpenScreen()
@@ -103,7 +89,7 @@ bool TerminalHost::OpenScreen()
         return false;
     if (!screen_.Open()) {
         const char *term = getenv("TERM");
-        Tell(std::string("cellora: can't drive a terminal of type \"") + (term ? term : "") +
+        desktop_.Tell(std::string("cellora: can't drive a terminal of type \"") + (term ? term : "") +
              "\"; writing the reports as text instead");
         screenFailed_ = true;
         readKeys_ = false;
@@ -239,7 +225,7 @@ void TerminalHost::LogWritten(bool ok)
     }
     // The reader has gone (quietly), or the output failed.
     if (int error = log_.Error())
-        Tell(std::string("cellora: can't write the report: ") + strerror(error));
+        desktop_.Tell(std::string("cellora: can't write the report: ") + strerror(error));
     desktop_.Loop().Remove(log_.Fd());
     AskToClose();
 }

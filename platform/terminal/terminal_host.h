@@ -54,9 +54,6 @@ private:
     bool TerminalSize(int &cols, int &rows) const;
     // Where the program shows, for the user of another copy.
     std::string Where() const;
-    // Tells the user on standard error, now or once the screen is given
-    // back.
-    void Tell(const std::string &line);
 
     bool wantScreen_ = false;   // standard output is a terminal
     bool screenFailed_ = false; // ...but not one we can drive
@@ -68,7 +65,6 @@ private:
     bool redrawWhole_ = false;
     bool flash_ = false;
     int waitingForRoom_ = -1;   // the terminal's output watched for room on this
-    std::string toldLater_;     // for after the screen
 };
 
 } // namespace platform::terminal

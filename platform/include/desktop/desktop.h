@@ -37,7 +37,7 @@ public:
     void TakeSignals(std::initializer_list<int> signals, std::function<bool(int signo)> onSignal = {});
 
     // Opens the single copy, hands it to the core as its other copies and
-    // watches its descriptor; it tells this copy's user through tell.  A
+    // watches its descriptor; it tells this copy's user through Tell.  A
     // raise from another copy brings our window to the front with its owned
     // windows, and answers where it is shown, as where says ("on the
     // terminal /dev/pts/3", "in a window"; empty: nothing to say).
@@ -49,16 +49,21 @@ public:
     // OpenSingleCopy, the token of a raise by another copy comes out.
     SingleCopy singleCopy;
 
-    // How the user of this copy is told something: on standard error by
-    // default, or at the close while standard error takes nothing.  A host
-    // that holds the terminal keeps it for later.
-    std::function<void(const std::string &line)> tell;
+    // Tells the user of this copy a line: on standard error now, or held and
+    // said at the close (if standard error takes it then, not waited for)
+    // while holdTold says so (a host whose screen covers the terminal),
+    // while standard error takes nothing, or behind lines held before.
+    void Tell(const std::string &line);
+    std::function<bool()> holdTold;
+    // A line told before, under a screen since gone: said again at the
+    // close, ahead of those held.
+    void TellAgainFirst(const std::string &line);
 
     // The descriptors the loop waits on, ours among them.
     Watches &Loop() { return watches_; }
 
     // The kernel's power supplies; the first reading that finds no battery
-    // says so once, through tell.
+    // says so once, through Tell.
     void ReadPower(SYSTEM_POWER_STATUS_EX &status);
     const std::string &NoBatteryNote() const { return power_.NoBatteryNote(); }
 
@@ -66,7 +71,6 @@ public:
 
 private:
     void ReadSignals();
-    void Tell(const std::string &line);
 
     const char *program_;
     int signalFd_ = -1;
