@@ -23,10 +23,10 @@ bool IsEnding(int signo)
 
 } // namespace
 
-bool ErrorOutputHasRoom()
+bool TakesOutputNow(int fd)
 {
-    pollfd err{STDERR_FILENO, POLLOUT, 0};
-    return poll(&err, 1, 0) == 1 && (err.revents & POLLOUT);
+    pollfd out{fd, POLLOUT, 0};
+    return poll(&out, 1, 0) == 1 && (out.revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) == POLLOUT;
 }
 
 Desktop::Desktop(const char *program) : singleCopy(program), program_(program) {}
@@ -85,7 +85,7 @@ void Desktop::OpenSingleCopy(std::function<std::string()> where)
 
 void Desktop::Close()
 {
-    if (!toldLater_.empty() && ErrorOutputHasRoom())
+    if (!toldLater_.empty() && TakesOutputNow(STDERR_FILENO))
         fputs(toldLater_.c_str(), stderr);
     toldLater_.clear();
     if (!singleCopyOpen_)
@@ -98,7 +98,7 @@ void Desktop::Close()
 
 void Desktop::Tell(const std::string &line)
 {
-    if (toldLater_.empty() && !(holdTold && holdTold()) && ErrorOutputHasRoom())
+    if (toldLater_.empty() && !(holdTold && holdTold()) && TakesOutputNow(STDERR_FILENO))
         fprintf(stderr, "%s\n", line.c_str());
     else
         toldLater_ += line + "\n";

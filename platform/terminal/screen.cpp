@@ -25,6 +25,7 @@
 #include "curses_output.h"
 #include "text/printable.h"
 #include "text/utf.h"
+#include "desktop/desktop.h"
 #include "desktop/signals.h"
 
 namespace platform::terminal {
@@ -223,7 +224,7 @@ void DrawSoftKeys(int row, int cols, const FrameKey &left, const FrameKey &right
 // nothing written, while the terminal takes no output.
 bool WriteStraight(const std::string &bytes)
 {
-    if (!TerminalHasRoom())
+    if (!TakesOutputNow(STDOUT_FILENO))
         return false;
     size_t done = 0;
     while (done < bytes.size()) {
@@ -346,12 +347,6 @@ void ClampToScreen(int &cols, int &rows)
     rows = std::min(rows, kMaxRows);
 }
 
-bool TerminalHasRoom()
-{
-    pollfd out{STDOUT_FILENO, POLLOUT, 0};
-    return poll(&out, 1, 0) == 1 && (out.revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) == POLLOUT;
-}
-
 void RestoreTerminalNow()
 {
     // Only calls that are safe from a signal handler: the loop's thread may
@@ -360,7 +355,7 @@ void RestoreTerminalNow()
         return;
     if (ending.haveModes)
         tcsetattr(STDOUT_FILENO, TCSANOW, &ending.modes);
-    if (!TerminalHasRoom())
+    if (!TakesOutputNow(STDOUT_FILENO))
         return;
     // One try: what doesn't fit now is not waited for.
     static const char kTitleBack[] = "\033[23;0t";
@@ -399,7 +394,7 @@ bool Screen::WriteOut(const std::string &bytes)
 bool Screen::SendOutput()
 {
     if (!out_)
-        return TerminalHasRoom();
+        return TakesOutputNow(STDOUT_FILENO);
     bool sent = out_->Send();
     ending.cutShort = !sent; // the terminal's last bytes may end inside a sequence
     return sent;
@@ -492,7 +487,7 @@ void Screen::Close()
 {
     if (!screen_)
         return;
-    if (!out_ && !TerminalHasRoom()) {
+    if (!out_ && !TakesOutputNow(STDOUT_FILENO)) {
         // curses would wait, in its writes and for the output to drain,
         // for as long as nobody reads: the modes are put back by hand, and
         // curses is left as it is for the process's end.

@@ -39,10 +39,6 @@ constexpr int kMaxRows = 512;
 // A terminal's size as the screen takes it up: at most kMaxCols by kMaxRows.
 void ClampToScreen(int &cols, int &rows);
 
-// Whether the terminal on standard output takes more output now: false
-// while it is stopped (Ctrl-S) or nobody reads it.
-bool TerminalHasRoom();
-
 // Puts the terminal's modes back as they were before the screen took it,
 // without waiting for anything: its settings at once, and the few bytes
 // that leave the screen and show the cursor only if the terminal takes them

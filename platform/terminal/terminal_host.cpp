@@ -180,7 +180,7 @@ bool TerminalHost::OutputStuck()
     // Before the screen is taken the terminal is asked for room, and
     // watched on standard output; after, the screen sends what it holds.
     int fd = screen_.IsOpen() ? screen_.OutputFd() : STDOUT_FILENO;
-    if (screen_.IsOpen() ? screen_.SendOutput() : TerminalHasRoom())
+    if (screen_.IsOpen() ? screen_.SendOutput() : TakesOutputNow(STDOUT_FILENO))
         return false;
     if (waitingForRoom_ != fd) {
         if (waitingForRoom_ >= 0)

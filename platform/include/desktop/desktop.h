@@ -16,9 +16,11 @@
 
 namespace platform {
 
-// True when standard error takes a line now, without waiting: a reader
-// that stopped reading would otherwise hold up the loop in the write.
-bool ErrorOutputHasRoom();
+// True when fd (the user's terminal, standard error) takes a write now,
+// without waiting, and has neither failed nor hung up: a reader that
+// stopped reading would otherwise hold up the loop in the write.  Safe
+// from a signal handler.
+bool TakesOutputNow(int fd);
 
 class Desktop final {
 public:
