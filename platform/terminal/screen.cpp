@@ -347,6 +347,17 @@ void ClampToScreen(int &cols, int &rows)
     rows = std::min(rows, kMaxRows);
 }
 
+bool TerminalSize(int &cols, int &rows)
+{
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
+        return false;
+    cols = ws.ws_col;
+    rows = ws.ws_row;
+    ClampToScreen(cols, rows);
+    return true;
+}
+
 void RestoreTerminalNow()
 {
     // Only calls that are safe from a signal handler: the loop's thread may
@@ -453,9 +464,9 @@ bool Screen::Open()
     leaveok(stdscr, FALSE);
     titles_ = TakesTitles();
     titleSet_ = false;
-    winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
-        Resize(ws.ws_col, ws.ws_row);
+    int cols, rows;
+    if (TerminalSize(cols, rows))
+        Resize(cols, rows);
     TakeLeave();
     ending.titleSet = false;
     ending.armed = true;

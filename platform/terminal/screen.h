@@ -38,6 +38,9 @@ constexpr int kMaxCols = 1024;
 constexpr int kMaxRows = 512;
 // A terminal's size as the screen takes it up: at most kMaxCols by kMaxRows.
 void ClampToScreen(int &cols, int &rows);
+// The terminal's size on standard output, so clamped; false when it has
+// none to tell.
+bool TerminalSize(int &cols, int &rows);
 
 // Puts the terminal's modes back as they were before the screen took it,
 // without waiting for anything: its settings at once, and the few bytes

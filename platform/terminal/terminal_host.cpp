@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,17 +139,6 @@ bool TerminalHost::OnSignal(int signo)
         desktop_.Loop().Remove(STDIN_FILENO);
     }
     return false; // closes the program
-}
-
-bool TerminalHost::TerminalSize(int &cols, int &rows) const
-{
-    winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
-        return false;
-    cols = ws.ws_col;
-    rows = ws.ws_row;
-    ClampToScreen(cols, rows);
-    return true;
 }
 
 void TerminalHost::Resize()

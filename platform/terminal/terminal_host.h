@@ -51,7 +51,6 @@ private:
     bool OnSignal(int signo);
     void Resize();
     void KeysReady(short revents);
-    bool TerminalSize(int &cols, int &rows) const;
     // Where the program shows, for the user of another copy.
     std::string Where() const;
 
