@@ -35,14 +35,17 @@ constexpr GdkModifierType kNone = GdkModifierType(0);
 // F5 and Ctrl+R refresh and Ctrl+Q and Ctrl+W close, as in GNOME's
 // programs; F1 stays the handset's left soft key.
 const ShortcutKey kShortcuts[] = {
-    {Shortcut::Refresh, GDK_KEY_F5, kNone, "F5", "F5", "refreshes (presses the left soft key)"},
-    {Shortcut::Refresh, GDK_KEY_r, GDK_CONTROL_MASK, "<Control>r", "Ctrl+R", "refreshes (presses the left soft key)"},
-    {Shortcut::Copy, GDK_KEY_c, GDK_CONTROL_MASK, "<Control>c", "Ctrl+C", "copies the selected text"},
-    {Shortcut::SelectAll, GDK_KEY_a, GDK_CONTROL_MASK, "<Control>a", "Ctrl+A", "selects the whole report"},
-    {Shortcut::Close, GDK_KEY_q, GDK_CONTROL_MASK, "<Control>q", "Ctrl+Q", "closes the program"},
-    {Shortcut::Close, GDK_KEY_w, GDK_CONTROL_MASK, "<Control>w", "Ctrl+W", "closes the program"},
+    {Shortcut::Refresh, GDK_KEY_F5, kNone, "F5", "F5", "refreshes (presses the left soft key)", "Refresh",
+     "The left soft key"},
+    {Shortcut::Refresh, GDK_KEY_r, GDK_CONTROL_MASK, "<Control>r", "Ctrl+R", "refreshes (presses the left soft key)",
+     "Refresh", "The left soft key"},
+    {Shortcut::Copy, GDK_KEY_c, GDK_CONTROL_MASK, "<Control>c", "Ctrl+C", "copies the selected text", "Copy", nullptr},
+    {Shortcut::SelectAll, GDK_KEY_a, GDK_CONTROL_MASK, "<Control>a", "Ctrl+A", "selects the whole report", "Select all",
+     nullptr},
+    {Shortcut::Close, GDK_KEY_q, GDK_CONTROL_MASK, "<Control>q", "Ctrl+Q", "closes the program", "Close", nullptr},
+    {Shortcut::Close, GDK_KEY_w, GDK_CONTROL_MASK, "<Control>w", "Ctrl+W", "closes the program", "Close", nullptr},
     {Shortcut::List, GDK_KEY_question, GDK_CONTROL_MASK, "<Control>question", "Ctrl+?",
-     "lists these keys"},
+     "lists these keys", "Keyboard shortcuts", nullptr},
 };
 const size_t kShortcutCount = sizeof kShortcuts / sizeof kShortcuts[0];
 

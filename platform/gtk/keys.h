@@ -27,6 +27,8 @@ struct ShortcutKey {
     const char *accel;   // as GTK writes it, for the shortcuts list
     const char *name;    // as a keyboard labels it, for the usage
     const char *meaning;
+    const char *title;    // in the shortcuts list, with what else it is under it
+    const char *subtitle;
 };
 extern const ShortcutKey kShortcuts[];
 extern const size_t kShortcutCount;

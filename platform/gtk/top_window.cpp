@@ -702,28 +702,8 @@ void TopWindow::ShowShortcuts()
     int row = 0;
     AddShortcut(grid, row++, "F1", "Left soft key", nullptr);
     AddShortcut(grid, row++, "F2", "Right soft key", nullptr);
-    for (size_t i = 0; i < kShortcutCount; ++i) {
-        const char *accel = kShortcuts[i].accel;
-        switch (kShortcuts[i].does) {
-        case Shortcut::Refresh:
-            AddShortcut(grid, row++, accel, "Refresh", "The left soft key");
-            break;
-        case Shortcut::Copy:
-            AddShortcut(grid, row++, accel, "Copy", nullptr);
-            break;
-        case Shortcut::SelectAll:
-            AddShortcut(grid, row++, accel, "Select all", nullptr);
-            break;
-        case Shortcut::Close:
-            AddShortcut(grid, row++, accel, "Close", nullptr);
-            break;
-        case Shortcut::List:
-            AddShortcut(grid, row++, accel, "Keyboard shortcuts", nullptr);
-            break;
-        case Shortcut::None:
-            break;
-        }
-    }
+    for (size_t i = 0; i < kShortcutCount; ++i)
+        AddShortcut(grid, row++, kShortcuts[i].accel, kShortcuts[i].title, kShortcuts[i].subtitle);
     GtkWidget *scroller = gtk_scrolled_window_new();
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
