@@ -101,6 +101,9 @@ class Accessible:
     the bus starts as the program asks for it."""
 
     def __init__(self, test):
+        if not (shutil.which("dbus-daemon") and shutil.which("gdbus")
+                and os.path.exists("/usr/share/dbus-1/services/org.a11y.Bus.service")):
+            test.skipTest("no session bus or AT-SPI bus to read the accessible tree over")
         self.test = test
         out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
                              env=test.env, capture_output=True, text=True, check=True, timeout=WAIT_S).stdout
@@ -677,9 +680,6 @@ class X11Test(WindowTest, unittest.TestCase):
         self.ends_with(p)
 
     def test_screen_reader_hears_the_level_and_the_time_left_first(self):
-        if not (shutil.which("dbus-daemon") and shutil.which("gdbus")
-                and os.path.exists("/usr/share/dbus-1/services/org.a11y.Bus.service")):
-            self.skipTest("no session bus or AT-SPI bus to read the accessible tree over")
         tree = Accessible(self)
         p, window = self.start_focused()
         report = ("text box", "Report", summary("power 0 88\nshow\n"))
@@ -701,9 +701,6 @@ class X11Test(WindowTest, unittest.TestCase):
         self.ends_with(p)
 
     def test_no_battery_banner_is_an_alert(self):
-        if not (shutil.which("dbus-daemon") and shutil.which("gdbus")
-                and os.path.exists("/usr/share/dbus-1/services/org.a11y.Bus.service")):
-            self.skipTest("no session bus or AT-SPI bus to read the accessible tree over")
         tree = Accessible(self)
         self.env["CELLORA_POWER_SUPPLY"] = os.path.join(self.root, "none")
         p = self.start()

@@ -235,9 +235,7 @@ class ScreenTest(unittest.TestCase):
         self.assertIn("before-cellora", rows)
         self.assertFalse(any(TITLE in r or "Refresh" in r for r in rows), rows)
         self.assertEqual(self.pane_title(), "before-title")
-        with open(os.path.join(self.dir.name, "stty-before")) as before, \
-                open(os.path.join(self.dir.name, "stty-after")) as after:
-            self.assertEqual(before.read(), after.read())
+        self.assert_terminal_given_back()
 
     def test_wide_characters_take_two_cells(self):
         # Twenty wide characters after a space: nineteen fill 38 of the
