@@ -6,28 +6,12 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-namespace platform::terminal {
+#include "own_output.h"
 
-// A descriptor of our own to the terminal on standard output, that doesn't
-// wait in writes: opened afresh, so that the flag is on our open file and not
-// on the one the shell shares.  -1 when it can't be had.
-int OpenTerminalNonBlocking()
-{
-    struct stat st, own;
-    if (fstat(STDOUT_FILENO, &st) != 0)
-        return -1;
-    int fd = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0 && (fstat(fd, &own) != 0 || own.st_dev != st.st_dev || own.st_ino != st.st_ino ||
-                    own.st_rdev != st.st_rdev)) {
-        close(fd);
-        fd = -1;
-    }
-    return fd;
-}
+namespace platform::terminal {
 
 CursesOutput::~CursesOutput()
 {
@@ -40,7 +24,7 @@ CursesOutput::~CursesOutput()
 
 bool CursesOutput::Start()
 {
-    tty_ = OpenTerminalNonBlocking();
+    tty_ = OpenOwnNonBlocking(STDOUT_FILENO);
     int fds[2];
     if (tty_ < 0 || pipe2(fds, O_CLOEXEC) != 0)
         return false;

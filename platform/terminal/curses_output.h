@@ -11,11 +11,6 @@
 
 namespace platform::terminal {
 
-// A descriptor of our own to the terminal on standard output, that doesn't
-// wait in writes: opened afresh, so that the flag is on our open file and not
-// on the one the shell shares.  -1 when it can't be had.
-int OpenTerminalNonBlocking();
-
 // What curses writes, on its way to the terminal: a pipe curses writes into
 // and a thread that empties it into memory as fast as curses fills it, so
 // that curses never waits whatever the frame's size; and the bytes not yet

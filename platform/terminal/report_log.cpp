@@ -12,28 +12,9 @@
 #include <algorithm>
 #include <string>
 
+#include "own_output.h"
+
 namespace platform::terminal {
-
-namespace {
-
-// A descriptor of our own to what fd names, that doesn't wait in writes:
-// opened afresh, so that the flag is on our open file and not on the one
-// the shell shares.  -1 when it can't be had (no /proc, or another file
-// there by now).
-int OpenNonBlocking(int fd, const struct stat &st)
-{
-    char path[64];
-    snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    int own = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat ownSt;
-    if (own >= 0 && (fstat(own, &ownSt) != 0 || ownSt.st_dev != st.st_dev || ownSt.st_ino != st.st_ino)) {
-        close(own);
-        own = -1;
-    }
-    return own;
-}
-
-} // namespace
 
 void ReportLog::Open()
 {
@@ -50,7 +31,7 @@ void ReportLog::Open()
     } else if (S_ISFIFO(st.st_mode) || isatty(fd)) {
         // A pipe's reader or a terminal can stop taking output for ever;
         // a file, or a device such as /dev/null, takes it as it comes.
-        int own = OpenNonBlocking(fd, st);
+        int own = OpenOwnNonBlocking(fd);
         if (own >= 0) {
             fd_ = own;
             ownFd_ = true;
